@@ -1,0 +1,122 @@
+#pragma once
+
+#include "ParameterTable.h"
+#include "ProgramSlot.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+class ProcessorParameter;
+
+/** The object the host talks to: identity, the seven parameters stored per program
+    and per A/B channel, the twelve host programs and the flags that tell the editor
+    what to refresh.
+
+    Parameters are addressed by index as in the rest of the product; the seven
+    host-facing parameter objects forward to getParameter/setParameter, so a host
+    write, an editor write and a program change all take the same path. */
+class DalvuneTQ5190AudioProcessor : public juce::AudioProcessor,
+                                    public juce::Timer
+{
+public:
+    static constexpr int numPrograms = 12;
+    static constexpr int modelSwitchDelayMs = 50;
+
+    DalvuneTQ5190AudioProcessor();
+    ~DalvuneTQ5190AudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using AudioProcessor::processBlock;
+    bool isBusesLayoutSupported (const BusesLayout&) const override;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    //==============================================================================
+    // Index-based parameter access. Any thread may call these; values are atomic.
+    int getNumParameters() override { return ParameterTable::count; }
+    const juce::String getParameterName (int index) override;
+    using AudioProcessor::getParameterName;
+    float getParameter (int index) override;
+    const juce::String getParameterText (int index) override;
+    using AudioProcessor::getParameterText;
+    float getParameterDefaultValue (int index) override;
+
+    /** Clamps to 0..1, stores into the active channel of the current program and the
+        live values, and flags the editor. A reverb-type change (re)arms the model
+        switch, which happens once the type has rested for 50 ms. */
+    void setParameter (int index, float value) override;
+
+    /** Sets a parameter and tells the host and every parameter listener. */
+    void setParameterNotifyingHost (int index, float value);
+
+    /** Tells the host and every parameter listener about a value without setting it. */
+    void sendParamChangeMessageToListeners (int index, float value);
+
+    //==============================================================================
+    int getNumPrograms() override { return numPrograms; }
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    const juce::String getInputChannelName (int channelIndex) const override;
+    const juce::String getOutputChannelName (int channelIndex) const override;
+    bool isInputChannelStereoPair (int) const override { return true; }
+    bool isOutputChannelStereoPair (int) const override { return true; }
+
+    //==============================================================================
+    // Preset paths of the current program (message thread).
+    juce::String getCurrentPresetPath() const;
+    juce::String getPresetPath (int channel) const;
+    void setCurrentPresetPath (const juce::String& path);
+
+    /** The live value of a parameter, as the audio path sees it. */
+    float getLiveValue (int index) const noexcept;
+
+    /** Message thread: completes a pending model switch once the reverb type has
+        rested for 50 ms. */
+    void timerCallback() override;
+
+    /** The model index that the last completed switch asked the audio path for, or -1. */
+    int getRequestedModel() const noexcept { return requestedModel.load (std::memory_order_relaxed); }
+
+    //==============================================================================
+    // Raised here from any thread, tested and cleared by the editor's refresh timer.
+    std::atomic<bool> presetChanged { false };
+    std::atomic<bool> parametersChanged { false };
+    std::atomic<bool> channelChanged { false };
+
+private:
+    ProgramSlot& currentSlot() noexcept;
+    const ProgramSlot& currentSlot() const noexcept;
+    void initialisePrograms();
+
+    std::atomic<int> currentProgram { 0 };
+    std::array<ProgramSlot, numPrograms> programs;
+    std::array<std::atomic<float>, ParameterTable::count> currentValues;
+
+    std::array<ProcessorParameter*, ParameterTable::count> parameterObjects {};
+
+    // The model-switch debounce: any thread stamps the time of a reverb-type change
+    // (lock-free); the message-thread timer turns a rested change into a request.
+    std::atomic<bool> typeChangePending { false };
+    std::atomic<juce::uint32> lastTypeChangeMs { 0 };
+    std::atomic<int> requestedModel { -1 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DalvuneTQ5190AudioProcessor)
+};

@@ -1,0 +1,90 @@
+#include "ParameterTable.h"
+
+#include <cmath>
+
+namespace ParameterTable
+{
+int indexForId (const juce::String& id)
+{
+    for (int i = 0; i < count; ++i)
+        if (id == entries[(size_t) i].id)
+            return i;
+
+    return -1;
+}
+
+float defaultValue (int index) noexcept
+{
+    return isValidIndex (index) ? entries[(size_t) index].defaultValue : 0.0f;
+}
+
+int modelIndexFor (float reverbType) noexcept
+{
+    const float scaled = std::ceil (reverbType * 4.0f);
+
+    // Values reaching the audio path are clamped to 0..1; this guards the
+    // model array against anything else (NaN included).
+    if (! (scaled > 0.0f))
+        return 0;
+
+    return scaled >= (float) (numModels - 1) ? numModels - 1 : (int) scaled;
+}
+
+float reverbTypeForModel (int modelIndex) noexcept
+{
+    return (float) juce::jlimit (0, numModels - 1, modelIndex) * 0.25f;
+}
+
+juce::String formatFixed (double value, int decimals)
+{
+    if (! std::isfinite (value))
+        return juce::String (value);
+
+    const double scale = std::pow (10.0, decimals);
+    const double rounded = std::round (std::abs (value) * scale) / scale; // std::round: half away from zero
+    const bool negative = value < 0.0 && rounded != 0.0;
+
+    return (negative ? "-" : "") + juce::String (rounded, decimals);
+}
+
+juce::String textFor (int index, float value)
+{
+    if (! isValidIndex (index))
+        return {};
+
+    switch (entries[(size_t) index].rule)
+    {
+        case TextRule::onOff:     return value != 0.0f ? "On" : "Off";
+        case TextRule::modelName: return modelNames[(size_t) modelIndexFor (value)];
+        case TextRule::timesTen:  return formatFixed ((double) value * 10.0, 2);
+    }
+
+    return {};
+}
+
+float valueForText (int index, const juce::String& text)
+{
+    if (! isValidIndex (index))
+        return 0.0f;
+
+    const auto trimmed = text.trim();
+
+    switch (entries[(size_t) index].rule)
+    {
+        case TextRule::onOff:
+            return trimmed.equalsIgnoreCase ("On") || trimmed.getDoubleValue() > 0.0 ? 1.0f : 0.0f;
+
+        case TextRule::modelName:
+            for (int m = 0; m < numModels; ++m)
+                if (trimmed.equalsIgnoreCase (modelNames[(size_t) m]))
+                    return reverbTypeForModel (m);
+
+            return juce::jlimit (0.0f, 1.0f, trimmed.getFloatValue());
+
+        case TextRule::timesTen:
+            return juce::jlimit (0.0f, 1.0f, trimmed.getFloatValue() / 10.0f);
+    }
+
+    return 0.0f;
+}
+} // namespace ParameterTable

@@ -1,0 +1,306 @@
+#include "ModuleModel.h"
+
+#include "RateBands.h"
+
+#include <algorithm>
+
+const juce::String& ModuleModel::arrangementMessage()
+{
+    // Built once, so that sending it from the audio thread never allocates a string.
+    static const juce::String message ("ModuleViewController arrangeModelInputsOutputs");
+    return message;
+}
+
+ModuleModel::ModuleModel (const char* modelLabel, ParameterSlots parameterSlots)
+    : label (modelLabel), slots (parameterSlots)
+{
+    name = "ModuleModel";
+    arrangementMessage();
+}
+
+void ModuleModel::finishConstruction()
+{
+    parameters.reset (new float[(size_t) slots.count]());
+    numParameters = slots.count;
+    name = label;
+
+    fadeState = Bypassed;
+    engagedApplied = false;
+    stereoOn = false;
+    stereoProcessed = false;
+    outputsStereo = false;
+    outputsStereoAnnounced = true; // so that the default "StereoOn" of 0 announces itself once
+
+    for (int i = 0; i < slots.count; ++i)
+        setParameter (i, getDefaultParameter (i));
+
+    clear();
+    initialise();
+}
+
+//==============================================================================
+void ModuleModel::setSampleRate (float newSampleRate)
+{
+    FxBase::setSampleRate (newSampleRate);
+    wetRamp.setSampleRate (newSampleRate);
+    dryRamp.setSampleRate (newSampleRate);
+}
+
+void ModuleModel::initialise()
+{
+    wetRamp.settle();
+    dryRamp.settle();
+}
+
+void ModuleModel::update()
+{
+    wetRamp.startRamp();
+    dryRamp.startRamp();
+}
+
+//==============================================================================
+float ModuleModel::getDefaultParameter (int index)
+{
+    if (index == slots.bypass)
+        return 1.0f;
+
+    if (index == slots.reverb || index == slots.tone || index == slots.dryLevel || index == slots.wetLevel)
+        return 0.5f;
+
+    return 0.0f; // "StereoOn", an unused slot, or outside the table
+}
+
+const char* ModuleModel::getParameterName (int index)
+{
+    if (index == slots.bypass) return "Bypass";
+    if (index == slots.stereoOn) return "StereoOn";
+    if (index == slots.reverb) return "Reverb";
+    if (index == slots.tone) return "Tone";
+    if (index == slots.dryLevel) return "DryLevel";
+    if (index == slots.wetLevel) return "WetLevel";
+    return "";
+}
+
+void ModuleModel::setParameter (int index, float value)
+{
+    // Unsigned, so that a negative index is ignored as well.
+    if ((unsigned int) index >= (unsigned int) numParameters)
+        return;
+
+    parameters[(size_t) index] = value;
+
+    if (index == slots.bypass)
+    {
+        engaged = value > 0.0f;
+    }
+    else if (index == slots.stereoOn)
+    {
+        applyStereoOn (value > 0.0f);
+    }
+    else if (index == slots.dryLevel)
+    {
+        dryGain = 2.0f * value;
+        dryRamp.setTarget (dryGain);
+    }
+    else if (index == slots.wetLevel)
+    {
+        wetGain = 2.0f * value;
+        wetRamp.setTarget (wetGain);
+    }
+    else if (index == slots.reverb)
+    {
+        setReverbAmount (value);
+    }
+    else if (index == slots.tone)
+    {
+        setToneAmount (value);
+    }
+}
+
+void ModuleModel::parameterChanged (int index)
+{
+    if (index == slots.bypass)
+        engageStep();
+    else if (index == slots.dryLevel)
+        dryRamp.startRamp();
+    else if (index == slots.wetLevel)
+        wetRamp.startRamp();
+    else if (index == slots.tone)
+        toneChanged();
+}
+
+void ModuleModel::engageStep() noexcept
+{
+    if (engaged == engagedApplied)
+        return;
+
+    // The gains stay where they are, so a fade reversed half-way continues from there.
+    fadeState = (engaged && ! engagedApplied) ? FadingIn : FadingOut;
+    engagedApplied = engaged;
+}
+
+void ModuleModel::applyStereoOn (bool flag)
+{
+    stereoOn = flag;
+
+    if (numInputs == 1)
+    {
+        outputsStereo = stereoOn;
+
+        if (outputsStereo != outputsStereoAnnounced)
+            sendActionMessage (arrangementMessage());
+
+        outputsStereoAnnounced = outputsStereo;
+    }
+}
+
+void ModuleModel::setBufferSize (int numSamples)
+{
+    FxBase::setBufferSize (numSamples);
+
+    const auto size = (size_t) std::max (numSamples, 0);
+    dryBufferLeft.allocate (size, true);
+    dryBufferRight.allocate (size, true);
+}
+
+//==============================================================================
+void ModuleModel::prepare()
+{
+    if (clearsOnPrepare)
+        clear();
+
+    engagedApplied = engaged;
+
+    if (engaged)
+    {
+        fadeState = Engaged;
+        fadeWetGain = 1.0f;
+        fadeDryGain = 0.0f;
+    }
+    else
+    {
+        fadeState = Bypassed;
+        fadeDryGain = 1.0f;
+        fadeWetGain = 0.0f;
+    }
+
+    fadeLength = RateBands::rampLength (sampleRate);
+    fadeStep = 1.0f / (float) fadeLength;
+
+    applyFixedSettings();
+    applyStereoOn (stereoOn);
+
+    dryRamp.setTarget (dryGain);
+    wetRamp.setTarget (wetGain);
+    stereoProcessed = stereoOn;
+    snapSmoothedValues();
+
+    update();
+}
+
+//==============================================================================
+void ModuleModel::runStereoLoop (float* left, float* right, int numSamples)
+{
+    // Switching between the one-network and the two-network stereo paths starts
+    // from silence rather than feeding one network's memory into the other.
+    if (clearsOnStereoChange && stereoOn != stereoProcessed)
+    {
+        stereoProcessed = stereoOn;
+        clear();
+    }
+
+    processStereoSamples (left, right, numSamples);
+}
+
+template <bool stereo>
+void ModuleModel::mixFade (float* left, float* right, int numSamples) noexcept
+{
+    const float* dryLeft = dryBufferLeft.get();
+    const float* dryRight = dryBufferRight.get();
+    const bool fadingIn = fadeState == FadingIn;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        left[i] = dryLeft[i] * fadeDryGain + left[i] * fadeWetGain;
+
+        if constexpr (stereo)
+            right[i] = dryRight[i] * fadeDryGain + right[i] * fadeWetGain;
+
+        // The block goes on with the clamped gains once the fade has ended.
+        if (fadingIn)
+        {
+            if (fadeWetGain < 1.0f)
+            {
+                fadeWetGain += fadeStep;
+                fadeDryGain -= fadeStep;
+            }
+            else
+            {
+                fadeWetGain = 1.0f;
+                fadeDryGain = 0.0f;
+                fadeState = Engaged;
+            }
+        }
+        else
+        {
+            if (fadeDryGain < 1.0f)
+            {
+                fadeDryGain += fadeStep;
+                fadeWetGain -= fadeStep;
+            }
+            else
+            {
+                fadeDryGain = 1.0f;
+                fadeWetGain = 0.0f;
+                fadeState = Bypassed;
+            }
+        }
+    }
+}
+
+void ModuleModel::processStereo (float* left, float* right, int numSamples)
+{
+    if (numSamples > bufferSize)
+        setBufferSize (numSamples);
+
+    switch (fadeState)
+    {
+        case Engaged:
+            runStereoLoop (left, right, numSamples);
+            return;
+
+        case Bypassed:
+            return;
+
+        case FadingIn:
+        case FadingOut:
+            std::copy (left, left + numSamples, dryBufferLeft.get());
+            std::copy (right, right + numSamples, dryBufferRight.get());
+            runStereoLoop (left, right, numSamples);
+            mixFade<true> (left, right, numSamples);
+            return;
+    }
+}
+
+void ModuleModel::processMono (float* samples, int numSamples)
+{
+    if (numSamples > bufferSize)
+        setBufferSize (numSamples);
+
+    switch (fadeState)
+    {
+        case Engaged:
+            processMonoSamples (samples, numSamples);
+            return;
+
+        case Bypassed:
+            return;
+
+        case FadingIn:
+        case FadingOut:
+            std::copy (samples, samples + numSamples, dryBufferLeft.get());
+            processMonoSamples (samples, numSamples);
+            mixFade<false> (samples, nullptr, numSamples);
+            return;
+    }
+}

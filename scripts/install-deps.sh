@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs what the project needs from Debian 12's archive. Costs seconds when
+# everything is already there: apt is only asked for what is missing.
+set -euo pipefail
+
+packages=(
+    cmake g++ make pkg-config
+    juce-modules-source fst-dev lv2-dev lilv-utils
+    libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
+    libxinerama-dev libxcursor-dev libxext-dev libflac-dev libvorbis-dev libogg-dev
+    libgtest-dev googletest libbenchmark-dev
+    clang libclang-rt-14-dev
+    xvfb xauth
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+    sudo="sudo"
+fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,236 @@
+#include "DalvuneTQ5190AudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+using Processor = DalvuneTQ5190AudioProcessor;
+
+/** Records every parameter notification that reaches the processor's listeners. */
+struct NotificationLog final : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        changes.push_back ({ index, value });
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    std::vector<std::pair<int, float>> changes;
+};
+
+class ProcessorTest : public testing::Test
+{
+protected:
+    std::unique_ptr<Processor> processor = std::make_unique<Processor>();
+};
+
+TEST_F (ProcessorTest, FreshInstanceHoldsTheDefaults)
+{
+    EXPECT_EQ (processor->getName(), "Dalvune TQ5190");
+    EXPECT_EQ (processor->getCurrentProgram(), 0);
+    EXPECT_EQ (processor->getNumPrograms(), 12);
+    EXPECT_EQ (processor->getNumParameters(), 7);
+
+    const float defaults[] = { 1.0f, 0.0f, 0.0f, 0.5f, 0.5f, 0.5f, 0.5f };
+    const char* texts[] = { "On", "Room", "Off", "5.00", "5.00", "5.00", "5.00" };
+    const char* ids[] = { "onBypass", "reverbType", "stereoOn", "reverb", "tone", "wetLevel", "dryLevel" };
+
+    for (int i = 0; i < 7; ++i)
+    {
+        EXPECT_EQ (processor->getParameter (i), defaults[i]) << i;
+        EXPECT_EQ (processor->getParameterDefaultValue (i), defaults[i]) << i;
+        EXPECT_EQ (processor->getParameterText (i), texts[i]) << i;
+        EXPECT_EQ (processor->getParameterName (i), ids[i]) << i;
+    }
+
+    for (int p = 0; p < 12; ++p)
+        EXPECT_EQ (processor->getProgramName (p), "Init") << p;
+
+    EXPECT_EQ (processor->getCurrentPresetPath(), "Init.otqp");
+    EXPECT_FALSE (processor->presetChanged);
+    EXPECT_FALSE (processor->parametersChanged);
+    EXPECT_FALSE (processor->channelChanged);
+    EXPECT_EQ (processor->getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (processor->getLatencySamples(), 0);
+    EXPECT_FALSE (processor->acceptsMidi());
+    EXPECT_FALSE (processor->producesMidi());
+}
+
+TEST_F (ProcessorTest, ValuesAreClampedAndFlagTheEditor)
+{
+    processor->setParameter (3, 1.7f);
+    EXPECT_EQ (processor->getParameter (3), 1.0f);
+    EXPECT_EQ (processor->getParameterText (3), "10.00");
+    EXPECT_TRUE (processor->parametersChanged);
+
+    processor->setParameter (3, -0.2f);
+    EXPECT_EQ (processor->getParameter (3), 0.0f);
+    EXPECT_EQ (processor->getParameterText (3), "0.00");
+    EXPECT_EQ (processor->getLiveValue (3), 0.0f);
+}
+
+TEST_F (ProcessorTest, OutOfRangeIndicesChangeNothing)
+{
+    processor->setParameter (7, 0.3f);
+    processor->setParameter (-1, 0.3f);
+    processor->setCurrentProgram (12);
+    processor->setCurrentProgram (-1);
+
+    EXPECT_FALSE (processor->parametersChanged);
+    EXPECT_EQ (processor->getCurrentProgram(), 0);
+    EXPECT_EQ (processor->getParameter (9), 0.0f);
+    EXPECT_EQ (processor->getParameterName (-1), "");
+    EXPECT_EQ (processor->getParameterText (7), "");
+    EXPECT_EQ (processor->getParameterDefaultValue (8), 0.0f);
+    EXPECT_EQ (processor->getProgramName (12), "");
+}
+
+TEST_F (ProcessorTest, ReverbTypeTextNamesTheModelOfItsBand)
+{
+    const std::pair<float, const char*> cases[] = { { 0.25f, "Hall" }, { 0.2500001f, "Plate" },
+                                                    { 0.7499998f, "Spring" }, { 0.76f, "Shimmer" } };
+
+    for (auto [value, text] : cases)
+    {
+        processor->setParameter (1, value);
+        EXPECT_EQ (processor->getParameterText (1), text) << value;
+    }
+}
+
+TEST_F (ProcessorTest, SelectingAProgramAnnouncesItsActiveChannelValues)
+{
+    processor->setCurrentProgram (3);
+    const float programThree[] = { 0.0f, 0.5f, 1.0f, 0.1f, 0.2f, 0.3f, 0.4f };
+
+    for (int i = 0; i < 7; ++i)
+        processor->setParameter (i, programThree[i]);
+
+    processor->setCurrentProgram (0);
+    processor->presetChanged = processor->parametersChanged = processor->channelChanged = false;
+
+    NotificationLog log;
+    processor->addListener (&log);
+    processor->setCurrentProgram (3);
+    processor->removeListener (&log);
+
+    EXPECT_EQ (processor->getCurrentProgram(), 3);
+    ASSERT_EQ (log.changes.size(), 7u);
+
+    for (int i = 0; i < 7; ++i)
+    {
+        EXPECT_EQ (log.changes[(size_t) i].first, i);
+        EXPECT_EQ (log.changes[(size_t) i].second, programThree[i]);
+        EXPECT_EQ (processor->getLiveValue (i), programThree[i]);
+    }
+
+    EXPECT_TRUE (processor->presetChanged);
+    EXPECT_TRUE (processor->parametersChanged);
+    EXPECT_TRUE (processor->channelChanged);
+
+    // Program 0 kept its own values.
+    processor->setCurrentProgram (0);
+    EXPECT_EQ (processor->getParameter (3), 0.5f);
+}
+
+TEST_F (ProcessorTest, PresetPathBelongsToTheActiveChannelOfTheCurrentProgram)
+{
+    processor->setCurrentPresetPath ("Halls\\Big Room.otqp");
+    EXPECT_EQ (processor->getCurrentPresetPath(), "Halls\\Big Room.otqp");
+    EXPECT_EQ (processor->getPresetPath (0), "Halls\\Big Room.otqp");
+    EXPECT_EQ (processor->getPresetPath (1), "Init.otqp");
+    EXPECT_EQ (processor->getProgramName (0), "Big Room");
+    EXPECT_EQ (processor->getProgramName (1), "Init");
+}
+
+TEST_F (ProcessorTest, HostParametersUseTheStableIdsAndTheSameSetterPath)
+{
+    const auto& params = processor->getParameters();
+    ASSERT_EQ (params.size(), 7);
+
+    for (int i = 0; i < 7; ++i)
+    {
+        auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (params[i]);
+        ASSERT_NE (withId, nullptr);
+        EXPECT_EQ (withId->getParameterID(), processor->getParameterName (i));
+        EXPECT_EQ (withId->getDefaultValue(), processor->getParameterDefaultValue (i));
+        EXPECT_EQ (withId->getCurrentValueAsText(), processor->getParameterText (i));
+        EXPECT_TRUE (withId->isAutomatable());
+    }
+
+    NotificationLog log;
+    processor->addListener (&log);
+    processor->setParameterNotifyingHost (4, 1.3f);
+    processor->removeListener (&log);
+
+    EXPECT_EQ (params[4]->getValue(), 1.0f);
+    EXPECT_EQ (processor->getLiveValue (4), 1.0f);
+    EXPECT_TRUE (processor->parametersChanged);
+    ASSERT_EQ (log.changes.size(), 1u);
+    EXPECT_EQ (log.changes[0].first, 4);
+
+    EXPECT_EQ (params[1]->getText (0.5f, 100), "Plate");
+    EXPECT_EQ (params[3]->getValueForText ("2.50"), 0.25f);
+}
+
+TEST_F (ProcessorTest, ChannelNamesCountFromOne)
+{
+    EXPECT_EQ (processor->getInputChannelName (0), "1");
+    EXPECT_EQ (processor->getOutputChannelName (1), "2");
+    EXPECT_TRUE (processor->isInputChannelStereoPair (0));
+}
+
+TEST_F (ProcessorTest, AcceptsOnlyTheThreeChannelConfigurations)
+{
+    using Set = juce::AudioChannelSet;
+
+    const auto layout = [] (Set in, Set out)
+    {
+        juce::AudioProcessor::BusesLayout l;
+        l.inputBuses.add (in);
+        l.outputBuses.add (out);
+        return l;
+    };
+
+    EXPECT_TRUE (processor->checkBusesLayoutSupported (layout (Set::stereo(), Set::stereo())));
+    EXPECT_TRUE (processor->checkBusesLayoutSupported (layout (Set::mono(), Set::stereo())));
+    EXPECT_TRUE (processor->checkBusesLayoutSupported (layout (Set::mono(), Set::mono())));
+    EXPECT_FALSE (processor->checkBusesLayoutSupported (layout (Set::stereo(), Set::mono())));
+    EXPECT_FALSE (processor->checkBusesLayoutSupported (layout (Set::createLCR(), Set::createLCR())));
+    EXPECT_FALSE (processor->checkBusesLayoutSupported (layout (Set::disabled(), Set::stereo())));
+}
+
+TEST_F (ProcessorTest, ModelSwitchWaitsUntilTheTypeHasRested)
+{
+    processor->setParameter (1, 0.5f);
+    processor->timerCallback();
+    EXPECT_EQ (processor->getRequestedModel(), -1) << "switched before 50 ms";
+
+    // Changes every 20 ms keep postponing the switch.
+    for (float v : { 0.6f, 0.7f, 0.3f })
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        processor->setParameter (1, v);
+        processor->timerCallback();
+        EXPECT_EQ (processor->getRequestedModel(), -1);
+    }
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (60));
+    processor->timerCallback();
+    EXPECT_EQ (processor->getRequestedModel(), 2);
+}
+
+TEST_F (ProcessorTest, ModelSwitchArrivesThroughTheMessageLoop)
+{
+    processor->setParameter (1, 1.0f);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+
+    while (processor->getRequestedModel() != 4 && juce::Time::getMillisecondCounterHiRes() - start < 1000.0)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+    EXPECT_EQ (processor->getRequestedModel(), 4);
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - start, 49.0);
+}
+} // namespace

@@ -1,0 +1,78 @@
+#include "ParameterTable.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct TextCase
+{
+    int index;
+    float value;
+    const char* text;
+};
+
+class ParameterText : public testing::TestWithParam<TextCase> {};
+
+TEST_P (ParameterText, FollowsTheRuleOfItsParameter)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ (ParameterTable::textFor (c.index, c.value), juce::String (c.text));
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, ParameterText, testing::Values (
+    TextCase { ParameterTable::onBypass, 1.0f, "On" },
+    TextCase { ParameterTable::onBypass, 0.0001f, "On" },
+    TextCase { ParameterTable::onBypass, 0.0f, "Off" },
+    TextCase { ParameterTable::stereoOn, 0.0f, "Off" },
+    TextCase { ParameterTable::reverbType, 0.0f, "Room" },
+    TextCase { ParameterTable::reverbType, 0.25f, "Hall" },
+    TextCase { ParameterTable::reverbType, 0.2500001f, "Plate" },
+    TextCase { ParameterTable::reverbType, 0.5f, "Plate" },
+    TextCase { ParameterTable::reverbType, 0.7499998f, "Spring" },
+    TextCase { ParameterTable::reverbType, 0.75f, "Spring" },
+    TextCase { ParameterTable::reverbType, 0.76f, "Shimmer" },
+    TextCase { ParameterTable::reverbType, 1.0f, "Shimmer" },
+    TextCase { ParameterTable::reverb, 0.5f, "5.00" },
+    TextCase { ParameterTable::tone, 1.0f, "10.00" },
+    TextCase { ParameterTable::wetLevel, 0.123f, "1.23" },
+    TextCase { ParameterTable::dryLevel, 0.0f, "0.00" },
+    TextCase { ParameterTable::dryLevel, 0.9999f, "10.00" },
+    TextCase { 7, 0.5f, "" },
+    TextCase { -1, 0.5f, "" }));
+
+TEST (ParameterTable, ModelBandsAreClosedAtTheTop)
+{
+    EXPECT_EQ (ParameterTable::modelIndexFor (0.0f), 0);
+    EXPECT_EQ (ParameterTable::modelIndexFor (1.0e-7f), 1);
+    EXPECT_EQ (ParameterTable::modelIndexFor (0.25f), 1);
+    EXPECT_EQ (ParameterTable::modelIndexFor (0.2500001f), 2);
+    EXPECT_EQ (ParameterTable::modelIndexFor (0.5f), 2);
+    EXPECT_EQ (ParameterTable::modelIndexFor (0.75f), 3);
+    EXPECT_EQ (ParameterTable::modelIndexFor (1.0f), 4);
+
+    // Never outside the model array, whatever reaches it.
+    EXPECT_EQ (ParameterTable::modelIndexFor (-3.0f), 0);
+    EXPECT_EQ (ParameterTable::modelIndexFor (7.0f), 4);
+    EXPECT_EQ (ParameterTable::modelIndexFor (std::numeric_limits<float>::quiet_NaN()), 0);
+}
+
+TEST (ParameterTable, FixedTextRoundsHalfAwayFromZero)
+{
+    EXPECT_EQ (ParameterTable::formatFixed (0.5, 5), "0.50000");
+    EXPECT_EQ (ParameterTable::formatFixed (0.123456f, 5), "0.12346");
+    EXPECT_EQ (ParameterTable::formatFixed (2.25, 1), "2.3");
+    EXPECT_EQ (ParameterTable::formatFixed (0.125, 2), "0.13");
+    EXPECT_EQ (ParameterTable::formatFixed (-0.125, 2), "-0.13");
+    EXPECT_EQ (ParameterTable::formatFixed (-0.001, 2), "0.00");
+    EXPECT_EQ (ParameterTable::formatFixed (1234.5, 2), "1234.50");
+}
+
+TEST (ParameterTable, TypedTextComesBackAsTheValueItShows)
+{
+    for (int index = 0; index < ParameterTable::count; ++index)
+        for (float v : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f })
+            EXPECT_EQ (ParameterTable::textFor (index, ParameterTable::valueForText (index, ParameterTable::textFor (index, v))),
+                       ParameterTable::textFor (index, v))
+                << ParameterTable::entries[(size_t) index].id << " " << v;
+}
+} // namespace

@@ -1,0 +1,157 @@
+// Loads the built VST3 and LV2 through JUCE's hosting classes and checks what a
+// host sees: identity, parameters, programs and channel layouts.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct ExpectedParameter
+{
+    const char* id;
+    float defaultValue;
+    const char* text;
+};
+
+constexpr ExpectedParameter expectedParameters[] = {
+    { "onBypass", 1.0f, "On" },     { "reverbType", 0.0f, "Room" }, { "stereoOn", 0.0f, "Off" },
+    { "reverb", 0.5f, "5.00" },     { "tone", 0.5f, "5.00" },       { "wetLevel", 0.5f, "5.00" },
+    { "dryLevel", 0.5f, "5.00" },
+};
+
+/** Formats list parameters in their own order and add their own (bypass, program),
+    so ours are found by id: the host-visible id where the format keeps it, else the name. */
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& id)
+{
+    for (auto* parameter : instance.getParameters())
+    {
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+        {
+            const auto hostId = hosted->getParameterID();
+
+            if (hostId == id || hostId.endsWith (":" + id) || hostId.endsWith ("#" + id))
+                return parameter;
+        }
+
+        if (parameter->getName (100) == id)
+            return parameter;
+    }
+
+    return nullptr;
+}
+
+class PluginFormatFixture : public testing::Test
+{
+protected:
+    std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormat& format, const juce::String& identifier)
+    {
+        juce::OwnedArray<juce::PluginDescription> types;
+        format.findAllTypesForFile (types, identifier);
+
+        if (types.isEmpty())
+        {
+            ADD_FAILURE() << "no plug-in found in " << identifier;
+            return {};
+        }
+
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    /** LV2 publishes parameters as plain numbers: a host has no way to ask the
+        plug-in for a value's text, so the texts are checked only where a format has. */
+    static void checkIdentityAndParameters (juce::AudioPluginInstance& instance, bool formatCarriesTexts)
+    {
+        EXPECT_EQ (instance.getName(), "Dalvune TQ5190");
+        EXPECT_TRUE (instance.hasEditor());
+        EXPECT_FALSE (instance.acceptsMidi());
+        EXPECT_FALSE (instance.producesMidi());
+
+        for (const auto& expected : expectedParameters)
+        {
+            auto* parameter = findParameter (instance, expected.id);
+            ASSERT_NE (parameter, nullptr) << expected.id;
+            EXPECT_NEAR (parameter->getDefaultValue(), expected.defaultValue, 1.0e-6f) << expected.id;
+            EXPECT_NEAR (parameter->getValue(), expected.defaultValue, 1.0e-6f) << expected.id;
+
+            if (formatCarriesTexts)
+                EXPECT_EQ (parameter->getCurrentValueAsText(), expected.text) << expected.id;
+
+            EXPECT_TRUE (parameter->isAutomatable()) << expected.id;
+        }
+    }
+
+    static void checkLayouts (juce::AudioPluginInstance& instance)
+    {
+        using Set = juce::AudioChannelSet;
+
+        const auto layout = [] (Set in, Set out)
+        {
+            juce::AudioProcessor::BusesLayout l;
+            l.inputBuses.add (in);
+            l.outputBuses.add (out);
+            return l;
+        };
+
+        EXPECT_TRUE (instance.checkBusesLayoutSupported (layout (Set::stereo(), Set::stereo())));
+        EXPECT_TRUE (instance.checkBusesLayoutSupported (layout (Set::mono(), Set::stereo())));
+        EXPECT_TRUE (instance.checkBusesLayoutSupported (layout (Set::mono(), Set::mono())));
+        EXPECT_FALSE (instance.checkBusesLayoutSupported (layout (Set::createLCR(), Set::createLCR())));
+        EXPECT_FALSE (instance.checkBusesLayoutSupported (layout (Set::stereo(), Set::mono())));
+    }
+};
+
+TEST_F (PluginFormatFixture, Vst3ShowsTheProductToTheHost)
+{
+    juce::VST3PluginFormat format;
+    auto instance = load (format, DALVUNE_VST3_PATH);
+    ASSERT_NE (instance, nullptr);
+
+    const auto description = instance->getPluginDescription();
+    EXPECT_EQ (description.manufacturerName, "Ostrel");
+    EXPECT_EQ (description.version, "1.0.0");
+    EXPECT_TRUE (description.category.contains ("Reverb")) << description.category;
+    EXPECT_FALSE (description.isInstrument);
+
+    checkIdentityAndParameters (*instance, true);
+
+    ASSERT_EQ (instance->getNumPrograms(), 12);
+    for (int p = 0; p < 12; ++p)
+        EXPECT_EQ (instance->getProgramName (p), "Init") << p;
+
+    checkLayouts (*instance);
+}
+
+TEST_F (PluginFormatFixture, Vst3WritesGoThroughTheProcessorsSetter)
+{
+    juce::VST3PluginFormat format;
+    auto instance = load (format, DALVUNE_VST3_PATH);
+    ASSERT_NE (instance, nullptr);
+
+    auto* type = findParameter (*instance, "reverbType");
+    auto* reverb = findParameter (*instance, "reverb");
+    ASSERT_NE (type, nullptr);
+    ASSERT_NE (reverb, nullptr);
+
+    type->setValueNotifyingHost (0.2500001f);
+    EXPECT_EQ (type->getCurrentValueAsText(), "Plate");
+
+    reverb->setValueNotifyingHost (0.123f);
+    EXPECT_EQ (reverb->getCurrentValueAsText(), "1.23");
+}
+
+TEST_F (PluginFormatFixture, Lv2ShowsTheProductToTheHost)
+{
+    juce::LV2PluginFormat format;
+    const auto found = format.searchPathsForPlugins (juce::FileSearchPath (DALVUNE_LV2_DIR), true, false);
+    ASSERT_TRUE (found.contains (DALVUNE_LV2_URI)) << found.joinIntoString (", ");
+
+    auto instance = load (format, DALVUNE_LV2_URI);
+    ASSERT_NE (instance, nullptr);
+
+    checkIdentityAndParameters (*instance, false);
+}
+} // namespace

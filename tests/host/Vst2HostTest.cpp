@@ -1,0 +1,125 @@
+// A minimal VST 2.4 host written against Debian's fst headers: it loads the built
+// .so with dlopen and talks to it through the plain C entry point, as a VST2 host does.
+
+#include <pluginterfaces/vst2.x/aeffectx.h>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+t_fstPtrInt hostCallback (AEffect*, int opcode, int, t_fstPtrInt, void*, float)
+{
+    switch (opcode)
+    {
+        case audioMasterVersion: return 2400;
+        case audioMasterGetSampleRate: return 48000;
+        case audioMasterGetBlockSize: return 512;
+        default: return 0;
+    }
+}
+
+class Vst2Plugin
+{
+public:
+    Vst2Plugin()
+    {
+        library = dlopen (DALVUNE_VST2_PATH, RTLD_NOW | RTLD_LOCAL);
+
+        if (library == nullptr)
+            return;
+
+        using Entry = AEffect* (*) (audioMasterCallback);
+        auto entry = reinterpret_cast<Entry> (dlsym (library, "VSTPluginMain"));
+
+        if (entry != nullptr)
+            effect = entry ((audioMasterCallback) hostCallback);
+
+        if (effect != nullptr)
+            dispatch (effOpen);
+    }
+
+    ~Vst2Plugin()
+    {
+        if (effect != nullptr)
+            dispatch (effClose);
+
+        if (library != nullptr)
+            dlclose (library);
+    }
+
+    t_fstPtrInt dispatch (int opcode, int index = 0, t_fstPtrInt value = 0, void* ptr = nullptr, float opt = 0.0f)
+    {
+        return effect->dispatcher (effect, opcode, index, value, ptr, opt);
+    }
+
+    std::string text (int opcode, int index = 0)
+    {
+        char buffer[256] = {};
+        dispatch (opcode, index, 0, buffer);
+        return buffer;
+    }
+
+    void* library = nullptr;
+    AEffect* effect = nullptr;
+};
+
+TEST (Vst2Host, LoadsAndReportsTheProduct)
+{
+    Vst2Plugin plugin;
+    ASSERT_NE (plugin.library, nullptr) << dlerror();
+    ASSERT_NE (plugin.effect, nullptr);
+
+    EXPECT_EQ (plugin.effect->magic, kEffectMagic);
+    EXPECT_EQ (plugin.text (effGetEffectName), "Dalvune TQ5190");
+    EXPECT_EQ (plugin.text (effGetVendorString), "Ostrel");
+    EXPECT_EQ (plugin.effect->uniqueID, ('O' << 24) | ('t' << 16) | ('q' << 8) | '5');
+    EXPECT_EQ (plugin.effect->numInputs, 2);
+    EXPECT_EQ (plugin.effect->numOutputs, 2);
+    EXPECT_EQ (plugin.effect->numPrograms, 12);
+    EXPECT_NE (plugin.effect->flags & effFlagsProgramChunks, 0) << "programs travel as opaque chunks";
+    EXPECT_NE (plugin.effect->flags & effFlagsHasEditor, 0);
+}
+
+TEST (Vst2Host, ListsTheSevenParametersWithTheirTexts)
+{
+    Vst2Plugin plugin;
+    ASSERT_NE (plugin.effect, nullptr);
+    ASSERT_EQ (plugin.effect->numParams, 7);
+
+    // VST2 names are truncated to what the host allows; the order is the index order.
+    const std::vector<std::string> ids { "onBypass", "reverbType", "stereoOn", "reverb", "tone", "wetLevel", "dryLevel" };
+    const std::vector<std::string> texts { "On", "Room", "Off", "5.00", "5.00", "5.00", "5.00" };
+    const float defaults[] = { 1.0f, 0.0f, 0.0f, 0.5f, 0.5f, 0.5f, 0.5f };
+
+    for (int i = 0; i < 7; ++i)
+    {
+        const auto name = plugin.text (effGetParamName, i);
+        EXPECT_FALSE (name.empty()) << i;
+        EXPECT_EQ (ids[(size_t) i].rfind (name, 0), 0u) << name << " is not a prefix of " << ids[(size_t) i];
+        EXPECT_EQ (plugin.text (effGetParamDisplay, i), texts[(size_t) i]) << i;
+        EXPECT_FLOAT_EQ (plugin.effect->getParameter (plugin.effect, i), defaults[i]) << i;
+    }
+
+    plugin.effect->setParameter (plugin.effect, 3, 0.123f);
+    EXPECT_EQ (plugin.text (effGetParamDisplay, 3), "1.23");
+}
+
+TEST (Vst2Host, ProgramsAreNamedAfterTheirPresets)
+{
+    Vst2Plugin plugin;
+    ASSERT_NE (plugin.effect, nullptr);
+
+    for (int p = 0; p < 12; ++p)
+    {
+        char name[64] = {};
+        EXPECT_EQ (plugin.dispatch (effGetProgramNameIndexed, p, 0, name), 1);
+        EXPECT_STREQ (name, "Init");
+    }
+}
+} // namespace
