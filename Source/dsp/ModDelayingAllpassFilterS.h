@@ -1,0 +1,111 @@
+#pragma once
+
+#include "DspBase.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+
+/** The Schroeder allpass with a moving read point: a modulation value m in 0..1
+    puts the read point modDepth x m samples behind the write position, read by
+    linear interpolation. m = 0 reads the write position itself, which holds the
+    oldest sample, so the delay is then the whole buffer. */
+class ModDelayingAllpassFilterS final : public DspBase
+{
+public:
+    ModDelayingAllpassFilterS()
+    {
+        name = "ModDelayAllpassFilter";
+        clear();
+        initialise();
+    }
+
+    /** Allocates: call from setSampleRate only. Restarts at position 0 of a zeroed buffer. */
+    void setLength (int numSamples, int depth)
+    {
+        length = numSamples;
+        bufferLeft.allocate ((size_t) juce::jmax (numSamples, 1), true);
+        bufferRight.allocate ((size_t) juce::jmax (numSamples, 1), true);
+        writeIndex = 0;
+
+        // A read point further back than the buffer would leave it; every model
+        // keeps its depth well inside its length.
+        modDepth = juce::jlimit (0, juce::jmax (numSamples - 1, 0), depth);
+    }
+
+    int getLength() const noexcept { return length; }
+    int getModDepth() const noexcept { return modDepth; }
+    float getReadPosition() const noexcept { return readPosition; }
+
+    void setGain (float newGain) noexcept { gain = newGain; }
+
+    void clear() override
+    {
+        if (length > 0)
+        {
+            bufferLeft.clear ((size_t) length);
+            bufferRight.clear ((size_t) length);
+        }
+    }
+
+    void processMono (double& sample, float modulation) noexcept
+    {
+        sample = step (bufferLeft, sample, modulation);
+        advance();
+    }
+
+    void processStereo (double& left, double& right, float modulationLeft, float modulationRight) noexcept
+    {
+        left = step (bufferLeft, left, modulationLeft);
+        right = step (bufferRight, right, modulationRight);
+        advance();
+    }
+
+private:
+    double step (juce::HeapBlock<double>& buffer, double x, float modulation) noexcept
+    {
+        const float m = juce::jlimit (0.0f, 1.0f, modulation);
+        const float size = (float) length;
+
+        float p = (float) writeIndex - (float) modDepth * m;
+
+        if (p < 0.0f)
+            p += size;
+
+        // p now lies in [0, 2 x length), where subtracting the length once is
+        // exactly the floating remainder.
+        if (p >= size)
+            p -= size;
+
+        readPosition = p;
+
+        const int i = (int) std::floor (p);
+        const float f = p - (float) i;
+        const int next = i + 1 >= length ? 0 : i + 1;
+
+        const double d = (1.0 - (double) f) * buffer[i] + (double) f * buffer[next];
+        delayed = d;
+
+        const double g = (double) gain;
+        const double w = x - g * d;
+        buffer[writeIndex] = w;
+        const double y = g * w + d;
+        lastOutput = y;
+        return y;
+    }
+
+    void advance() noexcept
+    {
+        if (++writeIndex >= length)
+            writeIndex = 0;
+    }
+
+    juce::HeapBlock<double> bufferLeft, bufferRight;
+    double delayed = 0.0;
+    double lastOutput = 0.0;
+    int length = 0;
+    int writeIndex = 0;
+    float readPosition = 0.0f;
+    float gain = 0.0f;
+    int modDepth = 0;
+};

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "ModuleBase.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+
+/** First-order low-pass, y = (1 - p) x + p y[n-1] with p = exp (-2 pi fc / fs), with a
+    state per channel. The high-pass forms return x - y and update the same state.
+
+    Until its first update() the filter is silent (both coefficients are zero). */
+class OnePole : public ModuleBase
+{
+public:
+    OnePole()
+    {
+        clear();
+        initialise();
+    }
+
+    void clear() override
+    {
+        stateLeft = 0.0;
+        stateRight = 0.0;
+    }
+
+    void initialise() override
+    {
+        a0 = 0.0;
+        b1 = 0.0;
+    }
+
+    void update() override
+    {
+        const double p = std::exp (-juce::MathConstants<double>::twoPi * (double) cutoff / (double) sampleRate);
+        a0 = 1.0 - p;
+        b1 = -p;
+    }
+
+    void processStereo (double& left, double& right) override { lowPassStereo (left, right); }
+    void processMono (double& sample) override { sample = lowPassMono (sample); }
+
+    void setCutoff (float hz) noexcept { cutoff = hz; }
+    float getCutoff() const noexcept { return cutoff; }
+
+    //==============================================================================
+    double lowPassMono (double x) noexcept
+    {
+        stateLeft = a0 * x - b1 * stateLeft;
+        return stateLeft;
+    }
+
+    double lowPassRight (double x) noexcept
+    {
+        stateRight = a0 * x - b1 * stateRight;
+        return stateRight;
+    }
+
+    void lowPassStereo (double& left, double& right) noexcept
+    {
+        left = lowPassMono (left);
+        right = lowPassRight (right);
+    }
+
+    double highPassMono (double x) noexcept { return x - lowPassMono (x); }
+    double highPassRight (double x) noexcept { return x - lowPassRight (x); }
+
+    void highPassStereo (double& left, double& right) noexcept
+    {
+        left = highPassMono (left);
+        right = highPassRight (right);
+    }
+
+protected:
+    float cutoff = 0.0f; // every user sets it before update()
+    double a0 = 0.0;
+    double b1 = 0.0; // stored negative, so that the difference equation subtracts it
+    double stateLeft = 0.0;
+    double stateRight = 0.0;
+};

@@ -1,0 +1,172 @@
+#include "SignalTools.h"
+#include "dsp/DelayLineS.h"
+#include "dsp/DelayingAllpassFilterS.h"
+#include "dsp/ModDelayingAllpassFilterS.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using SignalTools::impulseResponse;
+
+TEST (DelayLineS, ImpulseComesOutExactlyLengthSamplesLater)
+{
+    for (int length : { 1, 5, 157, 2039 })
+    {
+        DelayLineS line;
+        line.setLength (length);
+        const auto response = impulseResponse (line, length + 10);
+
+        for (int i = 0; i < length + 10; ++i)
+            ASSERT_EQ (response[(size_t) i], i == length ? 1.0 : 0.0) << "length " << length << " at " << i;
+    }
+}
+
+TEST (DelayLineS, TapsReadBehindTheWritePosition)
+{
+    DelayLineS line;
+    line.setLength (5);
+
+    double x = 1.0;
+    line.processMono (x);
+    EXPECT_EQ (line.tap (1), 1.0) << "tap 1 right after writing is the sample just written";
+    EXPECT_EQ (line.tap (0), 0.0);
+
+    for (double v : { 2.0, 3.0 })
+    {
+        double s = v;
+        line.processMono (s);
+    }
+
+    EXPECT_EQ (line.tap (1), 3.0);
+    EXPECT_EQ (line.tap (3), 1.0) << "tap k is the input of k - 1 samples before";
+    EXPECT_EQ (line.tap (5), line.tap (0)) << "tap length and tap 0 both read the oldest";
+
+    double left = 7.0, right = -7.0;
+    line.processStereo (left, right);
+    double tl = 0.0, tr = 0.0;
+    line.tapStereo (1, tl, tr);
+    EXPECT_EQ (tl, 7.0);
+    EXPECT_EQ (tr, -7.0);
+}
+
+TEST (DelayLineS, ShrinkingNearTheOldEndRestartsSafely)
+{
+    DelayLineS line;
+    line.setLength (1000);
+    for (int i = 0; i < 998; ++i)
+    {
+        double s = 1.0;
+        line.processMono (s);
+    }
+
+    line.setLength (10);
+    const auto response = impulseResponse (line, 12);
+    EXPECT_EQ (response[9], 0.0) << "the new buffer starts zeroed";
+    EXPECT_EQ (response[10], 1.0);
+}
+
+TEST (DelayingAllpassFilterS, ImpulseResponseIsGThenOneMinusGSquared)
+{
+    DelayingAllpassFilterS allpass;
+    allpass.setLength (100);
+    allpass.setGain (0.6f);
+    const double g = (double) 0.6f;
+
+    const auto response = impulseResponse (allpass, 301);
+    EXPECT_DOUBLE_EQ (response[0], g);
+    EXPECT_EQ (response[50], 0.0);
+    EXPECT_DOUBLE_EQ (response[100], 1.0 - g * g);
+    EXPECT_DOUBLE_EQ (response[200], -g * (1.0 - g * g));
+}
+
+TEST (DelayingAllpassFilterS, KeepsTheEnergyOfAnImpulse)
+{
+    DelayingAllpassFilterS allpass;
+    allpass.setLength (37);
+    allpass.setGain (0.75f);
+    EXPECT_NEAR (SignalTools::energy (impulseResponse (allpass, 37 * 400)), 1.0, 1.0e-9);
+}
+
+TEST (DelayingAllpassFilterS, GainZeroIsAPureDelay)
+{
+    DelayingAllpassFilterS allpass;
+    allpass.setLength (7);
+    const auto response = impulseResponse (allpass, 8);
+    EXPECT_EQ (response[7], 1.0);
+    EXPECT_EQ (SignalTools::energy (response), 1.0);
+}
+
+std::vector<double> modulatedResponse (float modulation, int numSamples = 40)
+{
+    ModDelayingAllpassFilterS allpass;
+    allpass.setLength (20, 8);
+    allpass.setGain (0.5f);
+
+    std::vector<double> response;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        double s = i == 0 ? 1.0 : 0.0;
+        allpass.processMono (s, modulation);
+        response.push_back (s);
+    }
+
+    return response;
+}
+
+TEST (ModDelayingAllpassFilterS, ModulationIsClampedToZeroAndOne)
+{
+    EXPECT_EQ (modulatedResponse (-0.3f), modulatedResponse (0.0f));
+    EXPECT_EQ (modulatedResponse (1.7f), modulatedResponse (1.0f));
+
+    const auto full = modulatedResponse (0.0f);
+    EXPECT_EQ (full[0], 0.5);
+    EXPECT_EQ (full[20], 0.75) << "modulation 0: the whole buffer";
+
+    const auto shortest = modulatedResponse (1.0f);
+    EXPECT_EQ (shortest[8], 0.75) << "modulation 1: modDepth samples";
+}
+
+TEST (ModDelayingAllpassFilterS, FractionalReadInterpolatesBetweenNeighbours)
+{
+    // Depth 8 x 0.5625 = 4.5 samples: the delayed impulse is split in half.
+    const auto response = modulatedResponse (0.5625f);
+    EXPECT_DOUBLE_EQ (response[4], 0.75 * 0.5);
+    EXPECT_DOUBLE_EQ (response[5], 0.75 * 0.5);
+}
+
+TEST (ModDelayingAllpassFilterS, StereoChannelsUseTheirOwnModulation)
+{
+    ModDelayingAllpassFilterS allpass;
+    allpass.setLength (20, 8);
+    allpass.setGain (0.0f);
+
+    std::vector<double> left, right;
+    for (int i = 0; i < 25; ++i)
+    {
+        double l = i == 0 ? 1.0 : 0.0, r = l;
+        allpass.processStereo (l, r, 1.0f, 0.0f);
+        left.push_back (l);
+        right.push_back (r);
+    }
+
+    EXPECT_EQ (left[8], 1.0);
+    EXPECT_EQ (right[20], 1.0);
+}
+
+TEST (ModDelayingAllpassFilterS, DepthNeverReachesOutsideTheBuffer)
+{
+    ModDelayingAllpassFilterS allpass;
+    allpass.setLength (10, 50);
+    EXPECT_EQ (allpass.getModDepth(), 9);
+
+    for (int i = 0; i < 30; ++i)
+    {
+        double s = 1.0;
+        allpass.processMono (s, 1.0f);
+        ASSERT_TRUE (std::isfinite (s));
+        ASSERT_GE (allpass.getReadPosition(), 0.0f);
+        ASSERT_LT (allpass.getReadPosition(), 10.0f);
+    }
+}
+} // namespace
