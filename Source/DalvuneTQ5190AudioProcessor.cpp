@@ -3,6 +3,7 @@
 #include "DalvuneTQ5190AudioProcessorEditor.h"
 #include "PresetLibrary.h"
 #include "ProcessorParameter.h"
+#include "dsp/RateBands.h"
 
 namespace
 {
@@ -63,21 +64,268 @@ const juce::String DalvuneTQ5190AudioProcessor::getName() const
     return "Dalvune TQ5190";
 }
 
-void DalvuneTQ5190AudioProcessor::prepareToPlay (double, int)
+void DalvuneTQ5190AudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    rampLength = (juce::int16) RateBands::rampLength (sampleRate);
+    bypassCounter = rampLength;
+
+    scratchLength = juce::jmax (maximumExpectedSamplesPerBlock, minimumScratchLength);
+    dryLeft.allocate ((size_t) scratchLength, true);
+    dryRight.allocate ((size_t) scratchLength, true);
+    crossfadeLeft.allocate ((size_t) scratchLength, true);
+    crossfadeRight.allocate ((size_t) scratchLength, true);
+
+    for (auto* model : models)
+    {
+        model->setSampleRate ((float) sampleRate);
+        model->setBufferSize (scratchLength);
+    }
+
+    prepareModels();
+}
+
+void DalvuneTQ5190AudioProcessor::prepareModels()
+{
+    bypassCounter = rampLength;
+    bypassStep = 0.0f;
+    isOn = getLiveValue (ParameterTable::onBypass) > 0.0f;
+    bypassGain = bypassTarget = isOn ? 1.0f : 0.0f;
+
+    // A switch asked for before now is settled by the live type below.
+    requestedModel.store (-1, std::memory_order_relaxed);
+    activeModel = incomingModel = ParameterTable::modelIndexFor (getLiveValue (ParameterTable::reverbType));
+    crossfadeActive = false;
+    crossfadeGain = 1.0f;
+    crossfadeStep = 0.0f;
+
+    for (auto* model : models)
+        model->reset();
+
+    for (auto* model : models)
+        model->setParameter (model->getSlots().bypass, 1.0f);
+
+    lastStereoOn = getLiveValue (ParameterTable::stereoOn) > 0.0f;
+    lastReverb = getLiveValue (ParameterTable::reverb);
+    lastTone = getLiveValue (ParameterTable::tone);
+    lastWetLevel = getLiveValue (ParameterTable::wetLevel);
+    lastDryLevel = getLiveValue (ParameterTable::dryLevel);
+
+    for (auto* model : models)
+    {
+        const auto& slots = model->getSlots();
+        model->setParameter (slots.stereoOn, lastStereoOn ? 1.0f : 0.0f);
+        model->setParameter (slots.reverb, lastReverb);
+        model->setParameter (slots.tone, lastTone);
+        model->setParameter (slots.wetLevel, lastWetLevel);
+        model->setParameter (slots.dryLevel, lastDryLevel);
+    }
+
+    for (auto* model : models)
+        model->prepare();
 }
 
 void DalvuneTQ5190AudioProcessor::releaseResources()
 {
+    dryLeft.free();
+    dryRight.free();
+    crossfadeLeft.free();
+    crossfadeRight.free();
+    scratchLength = 0;
 }
 
 void DalvuneTQ5190AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    const auto numIn = getTotalNumInputChannels();
-    const auto numOut = getTotalNumOutputChannels();
+    juce::ScopedNoDenormals noDenormals;
 
-    if (numIn == 1 && numOut > 1)
-        buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
+    int numIn = getTotalNumInputChannels();
+    int numOut = getTotalNumOutputChannels();
+    const int numSamples = buffer.getNumSamples();
+
+    if (buffer.getNumChannels() < 1 || numSamples <= 0)
+        return;
+
+    float* left = buffer.getWritePointer (0);
+    float* right = (numIn > 1 || numOut > 1) && buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    if (right == nullptr)
+        numOut = numIn = 1;
+
+    if (scratchLength == 0)
+    {
+        // Not prepared: hosts must not get here; pass the input through.
+        if (numOut > 1 && numIn < 2)
+            std::copy (left, left + numSamples, right);
+
+        return;
+    }
+
+    // A block longer than the host announced goes through in pieces, so nothing
+    // overruns the scratch buffers and nothing is allocated here.
+    for (int start = 0; start < numSamples; start += scratchLength)
+    {
+        const int length = juce::jmin (scratchLength, numSamples - start);
+        processChunk (left + start, right != nullptr ? right + start : nullptr, length, numIn, numOut);
+    }
+}
+
+void DalvuneTQ5190AudioProcessor::startRequestedSwitch() noexcept
+{
+    const int k = requestedModel.exchange (-1, std::memory_order_acquire);
+
+    if (k < 0 || k == incomingModel)
+        return;
+
+    if (crossfadeActive && k == activeModel)
+    {
+        // Back to the model still playing: the one on its way in is simply dropped,
+        // rather than running one model twice or clearing the tail that is heard.
+        incomingModel = activeModel;
+        crossfadeActive = false;
+        crossfadeGain = 1.0f;
+        return;
+    }
+
+    incomingModel = k;
+    crossfadeGain = 1.0f;
+    crossfadeStep = -1.0f / (float) rampLength;
+    models[(size_t) k]->reset();
+    models[(size_t) k]->prepare();
+    crossfadeActive = true;
+}
+
+void DalvuneTQ5190AudioProcessor::pushValue (int ModuleModel::ParameterSlots::*slot, float value,
+                                             float& lastPushed, ModuleModel& target) noexcept
+{
+    for (auto* model : models)
+        model->setParameter (model->getSlots().*slot, value);
+
+    if (value != lastPushed)
+    {
+        target.parameterChanged (target.getSlots().*slot);
+        lastPushed = value;
+    }
+}
+
+void DalvuneTQ5190AudioProcessor::processChunk (float* left, float* right, int numSamples, int numIn, int numOut) noexcept
+{
+    const bool stereoIn = numIn > 1;
+    const bool stereoOut = numOut > 1;
+
+    startRequestedSwitch();
+
+    if (stereoOut && ! stereoIn)
+        std::copy (left, left + numSamples, right);
+
+    const float onBypass = getLiveValue (ParameterTable::onBypass);
+    const bool on = onBypass > 0.0f;
+
+    if (on != isOn)
+    {
+        isOn = on;
+
+        // Engaging again starts the reverb from silence.
+        if (on)
+            for (auto* model : models)
+                model->clear();
+    }
+
+    if (onBypass == 0.0f && bypassGain < 1.0e-15f)
+        return;
+
+    std::copy (left, left + numSamples, dryLeft.get());
+
+    if (stereoIn || stereoOut)
+        std::copy (right, right + numSamples, dryRight.get());
+
+    const bool fading = crossfadeActive;
+    const int target = incomingModel;
+    auto& targetModel = *models[(size_t) target];
+
+    const bool stereo = getLiveValue (ParameterTable::stereoOn) > 0.0f;
+
+    for (auto* model : models)
+        model->setParameter (model->getSlots().stereoOn, stereo ? 1.0f : 0.0f);
+
+    if (stereo != lastStereoOn)
+    {
+        targetModel.parameterChanged (targetModel.getSlots().stereoOn);
+        lastStereoOn = stereo;
+    }
+
+    pushValue (&ModuleModel::ParameterSlots::reverb, getLiveValue (ParameterTable::reverb), lastReverb, targetModel);
+    pushValue (&ModuleModel::ParameterSlots::tone, getLiveValue (ParameterTable::tone), lastTone, targetModel);
+    pushValue (&ModuleModel::ParameterSlots::wetLevel, getLiveValue (ParameterTable::wetLevel), lastWetLevel, targetModel);
+    pushValue (&ModuleModel::ParameterSlots::dryLevel, getLiveValue (ParameterTable::dryLevel), lastDryLevel, targetModel);
+
+    if (fading)
+    {
+        std::copy (left, left + numSamples, crossfadeLeft.get());
+
+        if (stereoOut)
+            std::copy (right, right + numSamples, crossfadeRight.get());
+    }
+
+    if (stereoOut)
+        models[(size_t) activeModel]->processStereo (left, right, numSamples);
+    else
+        models[(size_t) activeModel]->processMono (left, numSamples);
+
+    if (fading)
+    {
+        if (stereoOut)
+            targetModel.processStereo (crossfadeLeft.get(), crossfadeRight.get(), numSamples);
+        else
+            targetModel.processMono (crossfadeLeft.get(), numSamples);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            if (crossfadeGain > 1.0e-15f)
+            {
+                crossfadeGain += crossfadeStep;
+
+                if (crossfadeGain <= 1.0e-15f)
+                {
+                    crossfadeGain = 0.0f;
+                    crossfadeActive = false;
+                    activeModel = target;
+                }
+            }
+
+            const float g = crossfadeGain;
+            left[i] = (1.0f - g) * crossfadeLeft[i] + g * left[i];
+
+            if (stereoOut)
+                right[i] = (1.0f - g) * crossfadeRight[i] + g * right[i];
+        }
+    }
+
+    const float targetGain = isOn ? 1.0f : 0.0f;
+
+    if (targetGain != bypassTarget)
+    {
+        bypassTarget = targetGain;
+        bypassCounter = 0;
+        bypassStep = (targetGain - bypassGain) * (1.0f / (float) rampLength);
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (bypassCounter < rampLength)
+        {
+            ++bypassCounter;
+            bypassGain += bypassStep;
+
+            if (bypassGain > 1.0f)
+                bypassGain = 1.0f;
+            else if (bypassGain < 1.0e-15f)
+                bypassGain = 0.0f;
+        }
+
+        left[i] = (1.0f - bypassGain) * dryLeft[i] + bypassGain * left[i];
+
+        if (stereoOut)
+            right[i] = (1.0f - bypassGain) * dryRight[i] + bypassGain * right[i];
+    }
 }
 
 bool DalvuneTQ5190AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -2,6 +2,7 @@
 
 #include "ParameterTable.h"
 #include "ProgramSlot.h"
+#include "dsp/RoomReverb.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -23,6 +24,7 @@ class DalvuneTQ5190AudioProcessor : public juce::AudioProcessor,
 public:
     static constexpr int numPrograms = 12;
     static constexpr int modelSwitchDelayMs = 50;
+    static constexpr int minimumScratchLength = 16384;
 
     DalvuneTQ5190AudioProcessor();
     ~DalvuneTQ5190AudioProcessor() override;
@@ -92,8 +94,18 @@ public:
         rested for 50 ms. */
     void timerCallback() override;
 
-    /** The model index that the last completed switch asked the audio path for, or -1. */
+    /** A model switch the message thread has asked for and the audio path has not
+        taken up yet, or -1. */
     int getRequestedModel() const noexcept { return requestedModel.load (std::memory_order_relaxed); }
+
+    //==============================================================================
+    // The audio path's own state, for tests and tools on the thread that processes.
+    int getRampLength() const noexcept { return rampLength; }
+    int getScratchLength() const noexcept { return scratchLength; }
+    int getActiveModel() const noexcept { return activeModel; }
+    int getIncomingModel() const noexcept { return incomingModel; }
+    bool isCrossfading() const noexcept { return crossfadeActive; }
+    ModuleModel& getModel (int modelIndex) noexcept { return *models[(size_t) modelIndex]; }
 
     //==============================================================================
     // Raised here from any thread, tested and cleared by the editor's refresh timer.
@@ -102,6 +114,18 @@ public:
     std::atomic<bool> channelChanged { false };
 
 private:
+    /** The block path for at most scratchLength samples. */
+    void processChunk (float* left, float* right, int numSamples, int numIn, int numOut) noexcept;
+
+    /** Configures every model from the live values (from prepareToPlay). */
+    void prepareModels();
+
+    /** Takes up a switch request from the message thread. */
+    void startRequestedSwitch() noexcept;
+
+    /** Hands a value to all five models; a changed value is reported to the target only. */
+    void pushValue (int ModuleModel::ParameterSlots::*slot, float value, float& lastPushed, ModuleModel& target) noexcept;
+
     ProgramSlot& currentSlot() noexcept;
     const ProgramSlot& currentSlot() const noexcept;
     void initialisePrograms();
@@ -109,6 +133,33 @@ private:
     std::atomic<int> currentProgram { 0 };
     std::array<ProgramSlot, numPrograms> programs;
     std::array<std::atomic<float>, ParameterTable::count> currentValues;
+
+    // The five models by model index. Until each model has its own class the room
+    // fills every slot; the audio path only ever reaches them through `models`.
+    RoomReverb roomReverb;
+    RoomReverb hallReverb;
+    RoomReverb plateReverb;
+    RoomReverb springReverb;
+    RoomReverb shimmerReverb;
+    const std::array<ModuleModel*, ParameterTable::numModels> models { &roomReverb, &hallReverb, &plateReverb,
+                                                                      &springReverb, &shimmerReverb };
+
+    // Audio path (audio thread).
+    juce::int16 rampLength = 2048;
+    juce::int16 bypassCounter = 2048;
+    float bypassGain = 1.0f;
+    float bypassTarget = 1.0f;
+    float bypassStep = 0.0f;
+    bool isOn = true;
+    int activeModel = 0;
+    int incomingModel = 0;
+    bool crossfadeActive = false;
+    float crossfadeGain = 1.0f;
+    float crossfadeStep = 0.0f;
+    bool lastStereoOn = false;
+    float lastReverb = 0.5f, lastTone = 0.5f, lastWetLevel = 0.5f, lastDryLevel = 0.5f;
+    int scratchLength = 0;
+    juce::HeapBlock<float> dryLeft, dryRight, crossfadeLeft, crossfadeRight;
 
     std::array<ProcessorParameter*, ParameterTable::count> parameterObjects {};
 

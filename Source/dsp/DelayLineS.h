@@ -28,6 +28,8 @@ public:
 
     int getLength() const noexcept { return length; }
 
+    /** Silence, and the write position back at 0, so that a cleared block repeats
+        its output bit for bit (the modulated read rounds relative to the position). */
     void clear() override
     {
         if (length > 0)
@@ -35,6 +37,8 @@ public:
             bufferLeft.clear ((size_t) length);
             bufferRight.clear ((size_t) length);
         }
+
+        writeIndex = 0;
     }
 
     void processMono (double& sample) override

@@ -36,3 +36,10 @@ inline int nearestHalfUp (float x) noexcept
     const float whole = std::floor (x);
     return (int) whole + (x - whole >= 0.5f ? 1 : 0);
 }
+
+/** nextPrime of the integer part of scale x n, the product in single precision:
+    the length of a delay scaled from the model's reference rate. */
+inline int scaledPrime (float scale, int n) noexcept
+{
+    return nextPrime ((int) (scale * (float) n));
+}

@@ -39,6 +39,8 @@ public:
 
     void setGain (float newGain) noexcept { gain = newGain; }
 
+    /** Silence, and the write position back at 0, so that a cleared block repeats
+        its output bit for bit (the modulated read rounds relative to the position). */
     void clear() override
     {
         if (length > 0)
@@ -46,6 +48,8 @@ public:
             bufferLeft.clear ((size_t) length);
             bufferRight.clear ((size_t) length);
         }
+
+        writeIndex = 0;
     }
 
     void processMono (double& sample, float modulation) noexcept

@@ -77,8 +77,6 @@ TEST (BlockReset, ClearThenTheSameInputGivesTheSameOutput)
     LP4k2_6P lowPass;
     expectRepeatableAfterClear (lowPass, "LP4k2_6P");
 
-    // The delays keep their write position across clear(), so they are compared
-    // after a whole number of trips round the buffer.
     DelayLineS line;
     line.setLength (1000);
     expectRepeatableAfterClear (line, "DelayLineS");

@@ -1,0 +1,379 @@
+#include "AllocationCounter.h"
+#include "DalvuneTQ5190AudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <thread>
+
+namespace
+{
+using Processor = DalvuneTQ5190AudioProcessor;
+using Buffer = juce::AudioBuffer<float>;
+
+std::unique_ptr<Processor> makeProcessor (int numIn, int numOut, double rate, int blockSize)
+{
+    auto p = std::make_unique<Processor>();
+
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (numIn));
+    layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (numOut));
+    EXPECT_TRUE (p->setBusesLayout (layout));
+
+    p->prepareToPlay (rate, blockSize);
+    return p;
+}
+
+Buffer noise (int numChannels, int numSamples, unsigned seed = 11)
+{
+    std::mt19937 generator (seed);
+    std::uniform_real_distribution<float> distribution (-0.5f, 0.5f);
+    Buffer buffer (numChannels, numSamples);
+
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (c, i, distribution (generator));
+
+    return buffer;
+}
+
+/** Processes a whole buffer in host blocks of the given size. */
+void run (Processor& p, Buffer& buffer, int blockSize)
+{
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+    {
+        const int n = std::min (blockSize, buffer.getNumSamples() - start);
+        Buffer view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
+        p.processBlock (view, midi);
+    }
+}
+
+Buffer silence (int numChannels, int numSamples)
+{
+    Buffer b (numChannels, numSamples);
+    b.clear();
+    return b;
+}
+
+TEST (AllocationCounter, SeesNewAndMalloc)
+{
+    AllocationCounter counter;
+    {
+        std::vector<int> viaNew (10);
+        juce::HeapBlock<float> viaMalloc (10);
+        juce::HeapBlock<float> viaCalloc (10, true);
+    }
+    EXPECT_EQ (counter.count(), 3u);
+}
+
+TEST (AudioPath, RampLengthFollowsTheRateBand)
+{
+    const std::pair<double, int> cases[] = { { 32000.0, 1024 }, { 34050.0, 2048 }, { 44100.0, 2048 }, { 48000.0, 2048 },
+                                             { 68000.0, 4096 }, { 88200.0, 4096 }, { 96000.0, 4096 },
+                                             { 136000.0, 8192 }, { 192000.0, 8192 } };
+
+    for (auto [rate, length] : cases)
+        EXPECT_EQ (makeProcessor (2, 2, rate, 512)->getRampLength(), length) << rate;
+}
+
+TEST (AudioPath, ScratchBuffersHoldAtLeast16384Samples)
+{
+    EXPECT_EQ (makeProcessor (2, 2, 44100.0, 512)->getScratchLength(), 16384);
+    EXPECT_EQ (makeProcessor (2, 2, 44100.0, 20000)->getScratchLength(), 20000);
+
+    auto p = makeProcessor (2, 2, 44100.0, 512);
+    for (int m = 0; m < 5; ++m)
+    {
+        EXPECT_EQ (p->getModel (m).getBufferSize(), 16384) << m;
+        EXPECT_EQ (p->getModel (m).getSampleRate(), 44100.0f) << m;
+        EXPECT_EQ (p->getModel (m).getFadeState(), ModuleModel::Engaged) << m;
+    }
+
+    p->releaseResources();
+    EXPECT_EQ (p->getScratchLength(), 0);
+}
+
+TEST (AudioPath, EveryModelHoldsThePreparedValues)
+{
+    auto p = std::make_unique<Processor>();
+    p->setParameter (ParameterTable::reverb, 0.3f);
+    p->setParameter (ParameterTable::stereoOn, 1.0f);
+    p->prepareToPlay (48000.0, 512);
+
+    for (int m = 0; m < 5; ++m)
+    {
+        auto& model = p->getModel (m);
+        EXPECT_EQ (model.getParameter (model.getSlots().reverb), 0.3f) << m;
+        EXPECT_TRUE (model.isStereoOn()) << m;
+        EXPECT_EQ (model.getParameter (model.getSlots().bypass), 1.0f) << m;
+    }
+}
+
+TEST (AudioPath, BypassFadesLinearlyToTheDryInputThenLeavesTheBlockUntouched)
+{
+    auto p = makeProcessor (2, 2, 44100.0, 512);
+    auto warmUp = noise (2, 8192);
+    run (*p, warmUp, 512);
+
+    // A reference processor with the same history, left engaged, gives the model output.
+    auto reference = makeProcessor (2, 2, 44100.0, 512);
+    auto warmUpAgain = noise (2, 8192);
+    run (*reference, warmUpAgain, 512);
+
+    p->setParameter (ParameterTable::onBypass, 0.0f);
+    auto input = noise (2, 4096, 5);
+    auto out = input, processed = input;
+    run (*p, out, 512);
+    run (*reference, processed, 512);
+
+    for (int i = 0; i < 4096; i += 97)
+    {
+        const float g = std::max (0.0f, 1.0f - (float) (i + 1) / 2048.0f);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const float expected = (1.0f - g) * input.getSample (c, i) + g * processed.getSample (c, i);
+            ASSERT_NEAR (out.getSample (c, i), expected, 1.0e-5f) << "channel " << c << " sample " << i;
+        }
+    }
+
+    // Fully faded: returned untouched, each channel its own input.
+    auto after = noise (2, 1024, 6);
+    auto untouched = after;
+    run (*p, after, 512);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 1024; ++i)
+            ASSERT_EQ (after.getSample (c, i), untouched.getSample (c, i));
+}
+
+TEST (AudioPath, EngagingAgainClearsEveryModel)
+{
+    auto p = makeProcessor (2, 2, 44100.0, 512);
+    auto loud = noise (2, 20000);
+    run (*p, loud, 512);
+
+    p->setParameter (ParameterTable::onBypass, 0.0f);
+    auto fade = silence (2, 4096);
+    run (*p, fade, 512);
+
+    p->setParameter (ParameterTable::onBypass, 1.0f);
+    auto quiet = silence (2, 4096);
+    run (*p, quiet, 512);
+
+    // Silence in after cleared models: silence out, nothing left of the old tail.
+    EXPECT_EQ (quiet.getMagnitude (0, 4096), 0.0f);
+}
+
+TEST (AudioPath, EngagingFadesFromTheDryInputOverTheRampLength)
+{
+    // With both levels at zero the models are silent, so the output is the dry
+    // input under the fading weight alone.
+    auto p = std::make_unique<Processor>();
+    p->setParameter (ParameterTable::wetLevel, 0.0f);
+    p->setParameter (ParameterTable::dryLevel, 0.0f);
+    p->setParameter (ParameterTable::onBypass, 0.0f);
+    p->prepareToPlay (96000.0, 512);
+
+    p->setParameter (ParameterTable::onBypass, 1.0f);
+    auto input = noise (2, 5000);
+    auto out = input;
+    run (*p, out, 512);
+
+    for (int i = 0; i < 5000; ++i)
+    {
+        const float g = std::min (1.0f, (float) (i + 1) / 4096.0f);
+        ASSERT_NEAR (out.getSample (0, i), (1.0f - g) * input.getSample (0, i), 1.0e-6f) << i;
+        ASSERT_NEAR (out.getSample (1, i), (1.0f - g) * input.getSample (1, i), 1.0e-6f) << i;
+    }
+}
+
+TEST (AudioPath, MonoInputIsCopiedToTheRightOutput)
+{
+    auto p = makeProcessor (1, 2, 44100.0, 512);
+    p->setParameter (ParameterTable::wetLevel, 0.0f);
+    p->prepareToPlay (44100.0, 512);
+
+    auto buffer = noise (2, 512);
+    const auto input = buffer;
+    run (*p, buffer, 512);
+
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ (buffer.getSample (1, i), input.getSample (0, i)) << i;
+
+    // Bypassed and faded: the right output is still channel 0.
+    p->setParameter (ParameterTable::onBypass, 0.0f);
+    auto fade = silence (2, 4096);
+    run (*p, fade, 512);
+
+    auto bypassed = noise (2, 512, 4);
+    const auto bypassedInput = bypassed;
+    run (*p, bypassed, 512);
+
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ (bypassed.getSample (1, i), bypassedInput.getSample (0, i)) << i;
+}
+
+TEST (AudioPath, ModelSwitchWaitsThenCrossfadesLinearly)
+{
+    auto p = makeProcessor (2, 2, 44100.0, 512);
+    auto reference = makeProcessor (2, 2, 44100.0, 512);
+
+    for (auto* proc : { p.get(), reference.get() })
+    {
+        auto excite = noise (2, 10000);
+        run (*proc, excite, 512);
+    }
+
+    p->setParameter (ParameterTable::reverbType, 0.5f);
+    auto early = silence (2, 512);
+    run (*p, early, 512);
+    EXPECT_FALSE (p->isCrossfading()) << "nothing happens before the type has rested";
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (60));
+    p->timerCallback();
+
+    // The incoming model starts from silence, so with silence in the output is the
+    // old model's tail scaled by the falling crossfade gain.
+    auto tail = silence (2, 3000), referenceTail = silence (2, 3000);
+    auto skip = silence (2, 512);
+    run (*reference, skip, 512);
+    run (*p, tail, 512);
+    run (*reference, referenceTail, 512);
+
+    EXPECT_EQ (p->getActiveModel(), 2);
+    EXPECT_FALSE (p->isCrossfading());
+
+    for (int i = 0; i < 2048; i += 61)
+    {
+        const float g = 1.0f - (float) (i + 1) / 2048.0f;
+        ASSERT_NEAR (tail.getSample (0, i), g * referenceTail.getSample (0, i), 1.0e-6f) << i;
+        ASSERT_NEAR (tail.getSample (1, i), g * referenceTail.getSample (1, i), 1.0e-6f) << i;
+    }
+
+    for (int i = 2048; i < 3000; ++i)
+        ASSERT_EQ (tail.getSample (0, i), 0.0f) << "only the new model runs";
+}
+
+TEST (AudioPath, SwitchBackDuringACrossfadeCancelsIt)
+{
+    auto p = makeProcessor (2, 2, 44100.0, 512);
+    auto excite = noise (2, 10000);
+    run (*p, excite, 512);
+
+    p->setParameter (ParameterTable::reverbType, 1.0f);
+    std::this_thread::sleep_for (std::chrono::milliseconds (60));
+    p->timerCallback();
+    auto part = silence (2, 512);
+    run (*p, part, 512);
+    ASSERT_TRUE (p->isCrossfading());
+    EXPECT_EQ (p->getIncomingModel(), 4);
+
+    p->setParameter (ParameterTable::reverbType, 0.0f);
+    std::this_thread::sleep_for (std::chrono::milliseconds (60));
+    p->timerCallback();
+    auto rest = silence (2, 512);
+    run (*p, rest, 512);
+
+    EXPECT_FALSE (p->isCrossfading());
+    EXPECT_EQ (p->getActiveModel(), 0);
+    EXPECT_EQ (p->getIncomingModel(), 0);
+    EXPECT_GT (rest.getMagnitude (0, 512), 0.0f) << "the room's tail plays on";
+}
+
+TEST (AudioPath, ChangesAreAnnouncedToTheTargetModelOnly)
+{
+    auto p = makeProcessor (2, 2, 44100.0, 512);
+    auto block = silence (2, 512);
+    run (*p, block, 512);
+
+    p->setParameter (ParameterTable::wetLevel, 1.0f);
+    run (*p, block, 512);
+
+    auto& active = p->getModel (0);
+    EXPECT_GT (active.getWetRamp().getCurrentGain(), 1.0) << "the active model ramps";
+
+    for (int m = 1; m < 5; ++m)
+    {
+        auto& idle = p->getModel (m);
+        EXPECT_EQ (idle.getParameter (idle.getSlots().wetLevel), 1.0f) << "holds the value";
+        EXPECT_EQ (idle.getWetRamp().getTargetGain(), 2.0);
+        EXPECT_EQ (idle.getWetRamp().getCurrentGain(), 1.0) << "without its side effects";
+    }
+}
+
+TEST (AudioPath, BlocksLongerThanTheScratchAreProcessedInPieces)
+{
+    auto whole = makeProcessor (2, 2, 44100.0, 512);
+    auto pieces = makeProcessor (2, 2, 44100.0, 512);
+
+    auto a = noise (2, 40000);
+    auto b = a;
+    run (*whole, a, 40000);
+    run (*pieces, b, 512);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 40000; ++i)
+            ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << c << " " << i;
+
+    EXPECT_EQ (whole->getModel (0).getBufferSize(), 16384) << "no model had to grow";
+}
+
+TEST (AudioPath, ProcessingNeverAllocates)
+{
+    for (auto [numIn, numOut] : { std::pair { 2, 2 }, std::pair { 1, 2 }, std::pair { 1, 1 } })
+    {
+        auto p = makeProcessor (numIn, numOut, 48000.0, 512);
+        auto buffer = noise (numOut, 512);
+        juce::MidiBuffer midi;
+
+        AllocationCounter counter;
+
+        for (int block = 0; block < 50; ++block)
+        {
+            if (block == 10)
+                p->setParameter (ParameterTable::stereoOn, 1.0f);
+            if (block == 20)
+                p->setParameter (ParameterTable::onBypass, 0.0f);
+            if (block == 30)
+                p->setParameter (ParameterTable::onBypass, 1.0f);
+
+            p->processBlock (buffer, midi);
+        }
+
+        p->setParameter (ParameterTable::reverbType, 0.75f);
+        std::this_thread::sleep_for (std::chrono::milliseconds (60));
+        p->timerCallback();
+        p->processBlock (buffer, midi);
+        p->processBlock (buffer, midi);
+
+        EXPECT_EQ (counter.count(), 0u) << numIn << " in, " << numOut << " out";
+    }
+}
+
+TEST (AudioPath, LongSilentTailHasNoNanInfOrDenormals)
+{
+    auto p = makeProcessor (2, 2, 44100.0, 512);
+    p->setParameter (ParameterTable::reverb, 1.0f);
+    p->prepareToPlay (44100.0, 512);
+
+    auto buffer = noise (2, 4096);
+    run (*p, buffer, 512);
+
+    for (int second = 0; second < 60; ++second)
+    {
+        auto quiet = silence (2, 44100);
+        run (*p, quiet, 512);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 44100; ++i)
+            {
+                const float s = quiet.getSample (c, i);
+                ASSERT_TRUE (std::isfinite (s));
+                ASSERT_NE (std::fpclassify (s), FP_SUBNORMAL) << "second " << second;
+            }
+    }
+}
+} // namespace

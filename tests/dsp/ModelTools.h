@@ -1,0 +1,114 @@
+#pragma once
+
+#include "dsp/ModuleModel.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+/** Drives a reverb model the way the processor does, for the model tests. */
+namespace ModelTools
+{
+struct Settings
+{
+    float stereoOn = 0.0f, reverb = 0.5f, tone = 0.5f, wetLevel = 0.5f, dryLevel = 0.5f;
+};
+
+/** A model on the heap (some hold megabytes of delay memory), prepared at a rate
+    with the processor's calling order. */
+template <typename Model>
+std::unique_ptr<Model> prepared (float sampleRate, Settings s = {}, int blockSize = 16384)
+{
+    auto model = std::make_unique<Model>();
+    model->setSampleRate (sampleRate);
+    model->setBufferSize (blockSize);
+    model->reset();
+
+    const auto& slots = model->getSlots();
+    model->setParameter (slots.bypass, 1.0f);
+    model->setParameter (slots.stereoOn, s.stereoOn);
+    model->setParameter (slots.reverb, s.reverb);
+    model->setParameter (slots.tone, s.tone);
+    model->setParameter (slots.wetLevel, s.wetLevel);
+    model->setParameter (slots.dryLevel, s.dryLevel);
+    model->prepare();
+    return model;
+}
+
+struct Stereo
+{
+    std::vector<float> left, right;
+};
+
+/** Runs a stereo signal through in blocks. */
+inline Stereo runStereo (ModuleModel& model, Stereo signal, int blockSize = 512)
+{
+    const int n = (int) signal.left.size();
+
+    for (int start = 0; start < n; start += blockSize)
+    {
+        const int length = std::min (blockSize, n - start);
+        model.processStereo (signal.left.data() + start, signal.right.data() + start, length);
+    }
+
+    return signal;
+}
+
+inline std::vector<float> runMono (ModuleModel& model, std::vector<float> signal, int blockSize = 512)
+{
+    const int n = (int) signal.size();
+
+    for (int start = 0; start < n; start += blockSize)
+        model.processMono (signal.data() + start, std::min (blockSize, n - start));
+
+    return signal;
+}
+
+inline std::vector<float> impulse (int length, float amplitude = 1.0f)
+{
+    std::vector<float> signal ((size_t) length, 0.0f);
+    signal[0] = amplitude;
+    return signal;
+}
+
+/** Energy of samples [from, to). */
+inline double energy (const std::vector<float>& signal, size_t from, size_t to)
+{
+    double e = 0.0;
+    for (size_t i = from; i < std::min (to, signal.size()); ++i)
+        e += (double) signal[i] * (double) signal[i];
+    return e;
+}
+
+/** Level in dB of the window [from, to) relative to the whole signal's energy. */
+inline double windowDb (const std::vector<float>& signal, size_t from, size_t to)
+{
+    return 10.0 * std::log10 (energy (signal, from, to) / energy (signal, 0, signal.size()) + 1.0e-300);
+}
+
+/** Time in samples at which the backward-integrated energy has fallen by `db`. */
+inline size_t decayTime (const std::vector<float>& signal, double db)
+{
+    const double total = energy (signal, 0, signal.size());
+    const double threshold = total * std::pow (10.0, -db / 10.0);
+    double remaining = total;
+
+    for (size_t i = 0; i < signal.size(); ++i)
+    {
+        remaining -= (double) signal[i] * (double) signal[i];
+        if (remaining < threshold)
+            return i;
+    }
+
+    return signal.size();
+}
+
+inline bool allFiniteAndNormal (const std::vector<float>& signal)
+{
+    for (auto s : signal)
+        if (! std::isfinite (s) || std::fpclassify (s) == FP_SUBNORMAL)
+            return false;
+
+    return true;
+}
+} // namespace ModelTools
