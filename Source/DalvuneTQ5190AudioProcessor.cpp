@@ -3,6 +3,7 @@
 #include "DalvuneTQ5190AudioProcessorEditor.h"
 #include "PresetLibrary.h"
 #include "ProcessorParameter.h"
+#include "TailLength.h"
 #include "dsp/RateBands.h"
 
 namespace
@@ -347,7 +348,8 @@ bool DalvuneTQ5190AudioProcessor::isBusesLayoutSupported (const BusesLayout& lay
 
 double DalvuneTQ5190AudioProcessor::getTailLengthSeconds() const
 {
-    return 0.0;
+    return TailLength::secondsFor (ParameterTable::modelIndexFor (getLiveValue (ParameterTable::reverbType)),
+                                   getLiveValue (ParameterTable::reverb));
 }
 
 juce::AudioProcessorEditor* DalvuneTQ5190AudioProcessor::createEditor()

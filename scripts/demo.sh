@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
-# Installs, builds, and lists the plug-in binaries that were built.
+# The main job: installs, builds, then renders the built-in demo through every
+# reverb model into out/ (audio, and a picture of each model's decay).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/build.sh
 
-echo
-echo "Built plug-ins:"
-find build/DalvuneTQ5190_artefacts -maxdepth 3 \( -name '*.vst3' -o -name '*.lv2' -o -name '*.so' -o -type f -name 'Dalvune TQ5190' \) -print
+build/renderer/dalvune-render --demo out

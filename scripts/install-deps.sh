@@ -10,7 +10,7 @@ packages=(
     libxinerama-dev libxcursor-dev libxext-dev libflac-dev libvorbis-dev libogg-dev
     libgtest-dev googletest libbenchmark-dev
     clang libclang-rt-14-dev
-    xvfb xauth
+    xvfb xauth fonts-dejavu-core
 )
 
 missing=()

@@ -60,12 +60,15 @@ Buffer silence (int numChannels, int numSamples)
 TEST (AllocationCounter, SeesNewAndMalloc)
 {
     AllocationCounter counter;
-    {
-        std::vector<int> viaNew (10);
-        juce::HeapBlock<float> viaMalloc (10);
-        juce::HeapBlock<float> viaCalloc (10, true);
-    }
-    EXPECT_EQ (counter.count(), 3u);
+    std::vector<int> viaNew (10);
+    juce::HeapBlock<float> viaMalloc (10);
+    juce::HeapBlock<float> viaCalloc (10, true);
+    const auto made = counter.count();
+
+    // Used afterwards, so that the compiler cannot drop the allocations.
+    viaMalloc[0] = (float) viaNew.size();
+    EXPECT_EQ (viaMalloc[0] + viaCalloc[1], 10.0f);
+    EXPECT_EQ (made, 3u);
 }
 
 TEST (AudioPath, RampLengthFollowsTheRateBand)
@@ -350,6 +353,32 @@ TEST (AudioPath, ProcessingNeverAllocates)
         p->processBlock (buffer, midi);
 
         EXPECT_EQ (counter.count(), 0u) << numIn << " in, " << numOut << " out";
+    }
+}
+
+TEST (AudioPath, ReportedTailCoversTheDecayOfALoudInput)
+{
+    for (int model : { 0 })
+    {
+        auto p = makeProcessor (2, 2, 48000.0, 512);
+        p->setParameter (ParameterTable::reverbType, ParameterTable::reverbTypeForModel (model));
+        p->setParameter (ParameterTable::reverb, 0.5f);
+        p->setParameter (ParameterTable::tone, 1.0f);
+        p->setParameter (ParameterTable::wetLevel, 1.0f);
+        p->setParameter (ParameterTable::dryLevel, 0.0f);
+        p->prepareToPlay (48000.0, 512);
+
+        auto loud = noise (2, 96000);
+        loud.applyGain (2.0f); // full scale
+        run (*p, loud, 512);
+
+        const int tail = (int) std::ceil (p->getTailLengthSeconds() * 48000.0);
+        auto after = silence (2, tail + 4800);
+        run (*p, after, 512);
+
+        const float floor = juce::Decibels::decibelsToGain (-90.0f);
+        EXPECT_GT (after.getMagnitude (0, 4800), floor) << "the reverb is still ringing at first";
+        EXPECT_LT (after.getMagnitude (tail, 4800), floor) << "model " << model;
     }
 }
 

@@ -53,7 +53,6 @@ TEST_F (ProcessorTest, FreshInstanceHoldsTheDefaults)
     EXPECT_FALSE (processor->presetChanged);
     EXPECT_FALSE (processor->parametersChanged);
     EXPECT_FALSE (processor->channelChanged);
-    EXPECT_EQ (processor->getTailLengthSeconds(), 0.0);
     EXPECT_EQ (processor->getLatencySamples(), 0);
     EXPECT_FALSE (processor->acceptsMidi());
     EXPECT_FALSE (processor->producesMidi());
@@ -173,6 +172,21 @@ TEST_F (ProcessorTest, HostParametersUseTheStableIdsAndTheSameSetterPath)
 
     EXPECT_EQ (params[1]->getText (0.5f, 100), "Plate");
     EXPECT_EQ (params[3]->getValueForText ("2.50"), 0.25f);
+}
+
+TEST_F (ProcessorTest, TailLengthGrowsWithTheReverbAmount)
+{
+    double previous = 0.0;
+
+    for (float reverb : { 0.0f, 0.3f, 0.5f, 0.8f, 1.0f })
+    {
+        processor->setParameter (ParameterTable::reverb, reverb);
+        const double tail = processor->getTailLengthSeconds();
+        EXPECT_GT (tail, previous) << reverb;
+        previous = tail;
+    }
+
+    EXPECT_GT (previous, 30.0) << "the longest setting rings for tens of seconds";
 }
 
 TEST_F (ProcessorTest, ChannelNamesCountFromOne)

@@ -104,6 +104,36 @@ protected:
     }
 };
 
+/** Energy of the response to an impulse after its first 100 ms: the reverb tail. */
+double tailEnergyAfterImpulse (juce::AudioPluginInstance& instance)
+{
+    instance.enableAllBuses();
+    instance.prepareToPlay (48000.0, 512);
+
+    juce::AudioBuffer<float> block (juce::jmax (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels()), 512);
+    juce::MidiBuffer midi;
+    double tail = 0.0;
+
+    for (int b = 0; b < 94; ++b)
+    {
+        block.clear();
+
+        if (b == 0)
+            for (int c = 0; c < instance.getTotalNumInputChannels(); ++c)
+                block.setSample (c, 0, 1.0f);
+
+        instance.processBlock (block, midi);
+
+        if (b >= 10)
+            for (int c = 0; c < instance.getTotalNumOutputChannels(); ++c)
+                for (int i = 0; i < 512; ++i)
+                    tail += (double) block.getSample (c, i) * block.getSample (c, i);
+    }
+
+    instance.releaseResources();
+    return tail;
+}
+
 TEST_F (PluginFormatFixture, Vst3ShowsTheProductToTheHost)
 {
     juce::VST3PluginFormat format;
@@ -123,6 +153,14 @@ TEST_F (PluginFormatFixture, Vst3ShowsTheProductToTheHost)
         EXPECT_EQ (instance->getProgramName (p), "Init") << p;
 
     checkLayouts (*instance);
+}
+
+TEST_F (PluginFormatFixture, Vst3RingsAfterAnImpulse)
+{
+    juce::VST3PluginFormat format;
+    auto instance = load (format, DALVUNE_VST3_PATH);
+    ASSERT_NE (instance, nullptr);
+    EXPECT_GT (tailEnergyAfterImpulse (*instance), 1.0e-4);
 }
 
 TEST_F (PluginFormatFixture, Vst3WritesGoThroughTheProcessorsSetter)
@@ -153,5 +191,6 @@ TEST_F (PluginFormatFixture, Lv2ShowsTheProductToTheHost)
     ASSERT_NE (instance, nullptr);
 
     checkIdentityAndParameters (*instance, false);
+    EXPECT_GT (tailEnergyAfterImpulse (*instance), 1.0e-4);
 }
 } // namespace

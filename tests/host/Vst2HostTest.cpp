@@ -110,6 +110,36 @@ TEST (Vst2Host, ListsTheSevenParametersWithTheirTexts)
     EXPECT_EQ (plugin.text (effGetParamDisplay, 3), "1.23");
 }
 
+TEST (Vst2Host, RingsAfterAnImpulse)
+{
+    Vst2Plugin plugin;
+    ASSERT_NE (plugin.effect, nullptr);
+    plugin.dispatch (effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    plugin.dispatch (effSetBlockSize, 0, 512);
+    plugin.dispatch (effMainsChanged, 0, 1);
+
+    std::vector<float> inLeft (512), inRight (512), outLeft (512), outRight (512);
+    float* inputs[] = { inLeft.data(), inRight.data() };
+    float* outputs[] = { outLeft.data(), outRight.data() };
+    double tail = 0.0;
+
+    for (int b = 0; b < 94; ++b)
+    {
+        std::fill (inLeft.begin(), inLeft.end(), 0.0f);
+        std::fill (inRight.begin(), inRight.end(), 0.0f);
+        inLeft[0] = inRight[0] = b == 0 ? 1.0f : 0.0f;
+
+        plugin.effect->processReplacing (plugin.effect, inputs, outputs, 512);
+
+        if (b >= 10)
+            for (int i = 0; i < 512; ++i)
+                tail += (double) outLeft[(size_t) i] * outLeft[(size_t) i] + (double) outRight[(size_t) i] * outRight[(size_t) i];
+    }
+
+    plugin.dispatch (effMainsChanged, 0, 0);
+    EXPECT_GT (tail, 1.0e-4);
+}
+
 TEST (Vst2Host, ProgramsAreNamedAfterTheirPresets)
 {
     Vst2Plugin plugin;

@@ -1,0 +1,280 @@
+#include "RenderOptions.h"
+
+#include "ParameterTable.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+/** A number in plain decimal notation, the whole text and nothing else. */
+bool parseNumber (const juce::String& text, double& value)
+{
+    const auto trimmed = text.trim();
+
+    if (trimmed.isEmpty())
+        return false;
+
+    const auto utf8 = trimmed.toStdString();
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod (utf8.c_str(), &end);
+    return errno == 0 && end != nullptr && *end == '\0' && std::isfinite (value);
+}
+
+juce::Result error (const juce::String& message)
+{
+    return juce::Result::fail (message);
+}
+
+juce::Result parseUnitValue (const juce::String& option, const juce::String& text, float& value)
+{
+    double number = 0.0;
+
+    if (! parseNumber (text, number))
+        return error ("not a number for " + option + ": \"" + text + "\"");
+
+    if (number < 0.0 || number > 1.0)
+        return error ("value out of range for " + option + ": " + text + " (expected 0 to 1)");
+
+    value = (float) number;
+    return juce::Result::ok();
+}
+} // namespace
+
+juce::String RenderOptions::usage()
+{
+    return "usage: dalvune-render [options] INPUT OUTPUT\n"
+           "       dalvune-render --impulse [options] OUTPUT\n"
+           "       dalvune-render --demo FOLDER\n"
+           "       dalvune-render --list-params [options]\n"
+           "\n"
+           "Renders audio through the Dalvune TQ5190 processor. INPUT is any WAV, AIFF, FLAC\n"
+           "or Ogg file; OUTPUT is written as WAV at the input's sample rate.\n"
+           "\n"
+           "  --type room|hall|plate|spring|shimmer   reverb model\n"
+           "  --reverb V, --tone V, --wet V, --dry V  controls, 0 to 1\n"
+           "  --stereo, --no-stereo                   stereo reverb on or off\n"
+           "  --bypass                                the effect switched off\n"
+           "  --param ID=VALUE                        any parameter by id (see --list-params)\n"
+           "  --list-params                           print the parameters and exit\n"
+           "  --mono-out                              mono output for a mono input\n"
+           "  --float                                 32-bit float output (default 24-bit)\n"
+           "  --tail auto|SECONDS                     tail after the input (default auto:\n"
+           "                                          until 100 ms below -90 dBFS)\n"
+           "  --max-tail SECONDS                      longest automatic tail (default 60)\n"
+           "  --impulse                               render the impulse response, print RT60\n"
+           "  --rate HZ                               sample rate of --impulse (default 48000)\n"
+           "  --block N                               host block size (default 512)\n"
+           "  --demo FOLDER                           render the built-in demo into FOLDER\n";
+}
+
+juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOptions& result)
+{
+    result = RenderOptions();
+    juce::StringArray positional;
+
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        auto argument = arguments[i];
+
+        if (! argument.startsWith ("--"))
+        {
+            positional.add (argument);
+            continue;
+        }
+
+        // "--name=value" and "--name value" are the same.
+        juce::String name = argument, inlineValue;
+        const bool hasInlineValue = argument.containsChar ('=');
+
+        if (hasInlineValue)
+        {
+            name = argument.upToFirstOccurrenceOf ("=", false, false);
+            inlineValue = argument.fromFirstOccurrenceOf ("=", false, false);
+        }
+
+        const auto takeValue = [&] (juce::String& value) -> bool
+        {
+            if (hasInlineValue)
+            {
+                value = inlineValue;
+                return true;
+            }
+
+            if (i + 1 >= arguments.size())
+                return false;
+
+            value = arguments[++i];
+            return true;
+        };
+
+        const auto flag = [&] (const char* flagName) -> juce::Result
+        {
+            if (hasInlineValue)
+                return error (juce::String (flagName) + " takes no value");
+
+            return juce::Result::ok();
+        };
+
+        juce::String value;
+
+        if (name == "--help" || name == "-h")
+        {
+            result.showHelp = true;
+        }
+        else if (name == "--type")
+        {
+            if (! takeValue (value))
+                return error ("missing value for --type");
+
+            int model = -1;
+            for (int m = 0; m < ParameterTable::numModels; ++m)
+                if (value.equalsIgnoreCase (ParameterTable::modelNames[(size_t) m]))
+                    model = m;
+
+            if (model < 0)
+                return error ("unknown reverb type \"" + value + "\" (expected room, hall, plate, spring or shimmer)");
+
+            result.parameters.emplace_back (ParameterTable::reverbType, ParameterTable::reverbTypeForModel (model));
+        }
+        else if (name == "--reverb" || name == "--tone" || name == "--wet" || name == "--dry")
+        {
+            if (! takeValue (value))
+                return error ("missing value for " + name);
+
+            float v = 0.0f;
+            if (auto r = parseUnitValue (name, value, v); r.failed())
+                return r;
+
+            const int index = name == "--reverb" ? ParameterTable::reverb
+                            : name == "--tone"   ? ParameterTable::tone
+                            : name == "--wet"    ? ParameterTable::wetLevel
+                                                 : ParameterTable::dryLevel;
+            result.parameters.emplace_back (index, v);
+        }
+        else if (name == "--stereo" || name == "--no-stereo" || name == "--bypass")
+        {
+            if (auto r = flag (name.toRawUTF8()); r.failed())
+                return r;
+
+            if (name == "--bypass")
+                result.parameters.emplace_back (ParameterTable::onBypass, 0.0f);
+            else
+                result.parameters.emplace_back (ParameterTable::stereoOn, name == "--stereo" ? 1.0f : 0.0f);
+        }
+        else if (name == "--param")
+        {
+            if (! takeValue (value))
+                return error ("missing value for --param (expected ID=VALUE)");
+
+            // With "--param=id=v" the inline value is "id=v"; with "--param id=v" the next argument.
+            if (! value.containsChar ('='))
+                return error ("--param expects ID=VALUE, got \"" + value + "\"");
+
+            const auto id = value.upToFirstOccurrenceOf ("=", false, false).trim();
+            const int index = ParameterTable::indexForId (id);
+
+            if (index < 0)
+                return error ("unknown parameter \"" + id + "\" (see --list-params)");
+
+            float v = 0.0f;
+            if (auto r = parseUnitValue ("--param " + id, value.fromFirstOccurrenceOf ("=", false, false), v); r.failed())
+                return r;
+
+            result.parameters.emplace_back (index, v);
+        }
+        else if (name == "--list-params")
+        {
+            if (auto r = flag ("--list-params"); r.failed())
+                return r;
+            result.listParameters = true;
+        }
+        else if (name == "--float" || name == "--mono-out" || name == "--impulse")
+        {
+            if (auto r = flag (name.toRawUTF8()); r.failed())
+                return r;
+
+            (name == "--float" ? result.floatOutput : name == "--mono-out" ? result.monoOut : result.impulse) = true;
+        }
+        else if (name == "--tail")
+        {
+            if (! takeValue (value))
+                return error ("missing value for --tail (expected auto or seconds)");
+
+            if (value == "auto")
+            {
+                result.tailMode = TailMode::automatic;
+            }
+            else
+            {
+                double seconds = 0.0;
+                if (! parseNumber (value, seconds) || seconds < 0.0 || seconds > 3600.0)
+                    return error ("invalid --tail \"" + value + "\" (expected auto or 0 to 3600 seconds)");
+
+                result.tailMode = TailMode::fixed;
+                result.tailSeconds = seconds;
+            }
+        }
+        else if (name == "--max-tail")
+        {
+            double seconds = 0.0;
+            if (! takeValue (value) || ! parseNumber (value, seconds) || seconds < 0.0 || seconds > 3600.0)
+                return error ("invalid --max-tail (expected 0 to 3600 seconds)");
+
+            result.maxTailSeconds = seconds;
+        }
+        else if (name == "--rate")
+        {
+            double rate = 0.0;
+            if (! takeValue (value) || ! parseNumber (value, rate) || rate < 8000.0 || rate > 192000.0)
+                return error ("invalid --rate (expected 8000 to 192000 Hz)");
+
+            result.impulseRate = rate;
+        }
+        else if (name == "--block")
+        {
+            double size = 0.0;
+            if (! takeValue (value) || ! parseNumber (value, size) || size < 1.0 || size > 65536.0 || size != std::floor (size))
+                return error ("invalid --block (expected a whole number from 1 to 65536)");
+
+            result.blockSize = (int) size;
+        }
+        else if (name == "--demo")
+        {
+            if (! takeValue (value) || value.isEmpty())
+                return error ("missing folder for --demo");
+
+            result.demoFolder = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        }
+        else
+        {
+            return error ("unknown option " + name);
+        }
+    }
+
+    if (result.showHelp || result.listParameters || result.isDemo())
+    {
+        if (! positional.isEmpty())
+            return error ("unexpected argument \"" + positional[0] + "\"");
+
+        return juce::Result::ok();
+    }
+
+    const int expected = result.impulse ? 1 : 2;
+
+    if (positional.size() < expected)
+        return error (result.impulse ? "missing OUTPUT file" : "missing INPUT and OUTPUT files");
+
+    if (positional.size() > expected)
+        return error ("unexpected argument \"" + positional[expected] + "\"");
+
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+
+    if (! result.impulse)
+        result.input = cwd.getChildFile (positional[0]);
+
+    result.output = cwd.getChildFile (positional[expected - 1]);
+    return juce::Result::ok();
+}

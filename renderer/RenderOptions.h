@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <utility>
+#include <vector>
+
+/** What the command line asked for. parse() accepts exactly the documented options
+    and refuses anything else with a one-line reason. */
+struct RenderOptions
+{
+    enum class TailMode
+    {
+        automatic, // until the output stays below -90 dBFS for 100 ms
+        fixed
+    };
+
+    juce::File input, output;
+    std::vector<std::pair<int, float>> parameters; // index and value, in the order given
+
+    bool impulse = false;
+    double impulseRate = 48000.0;
+    bool floatOutput = false;
+    bool monoOut = false;
+    int blockSize = 512;
+    TailMode tailMode = TailMode::automatic;
+    double tailSeconds = 0.0;
+    double maxTailSeconds = 60.0;
+    bool listParameters = false;
+    bool showHelp = false;
+    juce::File demoFolder;
+
+    bool isDemo() const { return demoFolder != juce::File(); }
+
+    static juce::Result parse (const juce::StringArray& arguments, RenderOptions& result);
+    static juce::String usage();
+};

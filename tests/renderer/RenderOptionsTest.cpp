@@ -1,0 +1,88 @@
+#include "RenderOptions.h"
+
+#include "ParameterTable.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::Result parse (const juce::String& line, RenderOptions& options)
+{
+    return RenderOptions::parse (juce::StringArray::fromTokens (line, " ", "\""), options);
+}
+
+TEST (RenderOptions, NamedControlsBecomeParameterWrites)
+{
+    RenderOptions o;
+    ASSERT_TRUE (parse ("--type spring --reverb 0.7 --tone=0.2 --wet 1 --dry 0 --stereo --param onBypass=0 in.wav out.wav", o).wasOk());
+
+    const std::vector<std::pair<int, float>> expected { { ParameterTable::reverbType, 0.75f }, { ParameterTable::reverb, 0.7f },
+                                                        { ParameterTable::tone, 0.2f },         { ParameterTable::wetLevel, 1.0f },
+                                                        { ParameterTable::dryLevel, 0.0f },     { ParameterTable::stereoOn, 1.0f },
+                                                        { ParameterTable::onBypass, 0.0f } };
+    EXPECT_EQ (o.parameters, expected);
+    EXPECT_EQ (o.input.getFileName(), "in.wav");
+    EXPECT_EQ (o.output.getFileName(), "out.wav");
+    EXPECT_EQ (o.tailMode, RenderOptions::TailMode::automatic);
+    EXPECT_EQ (o.blockSize, 512);
+}
+
+TEST (RenderOptions, ModesAndSizes)
+{
+    RenderOptions o;
+    ASSERT_TRUE (parse ("--impulse --rate 96000 --block 64 --tail 2.5 --float --mono-out ir.wav", o).wasOk());
+    EXPECT_TRUE (o.impulse);
+    EXPECT_EQ (o.impulseRate, 96000.0);
+    EXPECT_EQ (o.blockSize, 64);
+    EXPECT_EQ (o.tailMode, RenderOptions::TailMode::fixed);
+    EXPECT_EQ (o.tailSeconds, 2.5);
+    EXPECT_TRUE (o.floatOutput);
+    EXPECT_TRUE (o.monoOut);
+    EXPECT_EQ (o.output.getFileName(), "ir.wav");
+
+    ASSERT_TRUE (parse ("--list-params --type hall", o).wasOk());
+    EXPECT_TRUE (o.listParameters);
+
+    ASSERT_TRUE (parse ("--demo out", o).wasOk());
+    EXPECT_TRUE (o.isDemo());
+}
+
+struct BadLine
+{
+    const char* line;
+    const char* reason;
+};
+
+class RenderOptionsRefuse : public testing::TestWithParam<BadLine> {};
+
+TEST_P (RenderOptionsRefuse, WithAOneLineReason)
+{
+    RenderOptions o;
+    const auto result = parse (GetParam().line, o);
+    ASSERT_TRUE (result.failed()) << GetParam().line;
+    EXPECT_TRUE (result.getErrorMessage().contains (GetParam().reason)) << result.getErrorMessage();
+    EXPECT_FALSE (result.getErrorMessage().containsChar ('\n'));
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, RenderOptionsRefuse, testing::Values (
+    BadLine { "", "missing INPUT" },
+    BadLine { "in.wav", "missing INPUT" },
+    BadLine { "a.wav b.wav c.wav", "unexpected argument" },
+    BadLine { "--impulse", "missing OUTPUT" },
+    BadLine { "--frobnicate a b", "unknown option --frobnicate" },
+    BadLine { "--type cathedral a b", "unknown reverb type" },
+    BadLine { "--reverb 1.5 a b", "out of range" },
+    BadLine { "--wet -0.1 a b", "out of range" },
+    BadLine { "--tone loud a b", "not a number" },
+    BadLine { "--dry 0.5x a b", "not a number" },
+    BadLine { "--reverb", "missing value" },
+    BadLine { "--param colour=1 a b", "unknown parameter" },
+    BadLine { "--param reverb a b", "ID=VALUE" },
+    BadLine { "--param reverb=2 a b", "out of range" },
+    BadLine { "--block 0 a b", "--block" },
+    BadLine { "--block 1.5 a b", "--block" },
+    BadLine { "--tail forever a b", "--tail" },
+    BadLine { "--rate 1000 --impulse a", "--rate" },
+    BadLine { "--stereo=1 a b", "takes no value" },
+    BadLine { "--list-params extra", "unexpected argument" }));
+} // namespace
