@@ -1,6 +1,7 @@
 #include "DalvuneTQ5190AudioProcessor.h"
 
 #include "DalvuneTQ5190AudioProcessorEditor.h"
+#include "PatchDocument.h"
 #include "PresetLibrary.h"
 #include "ProcessorParameter.h"
 #include "TailLength.h"
@@ -406,7 +407,8 @@ void DalvuneTQ5190AudioProcessor::setParameter (int index, float value)
     if (! ParameterTable::isValidIndex (index))
         return;
 
-    value = juce::jlimit (0.0f, 1.0f, value);
+    // Clamped to 0..1; anything that is not a number becomes 0.
+    value = value > 0.0f ? juce::jmin (value, 1.0f) : 0.0f;
 
     auto& slot = currentSlot();
     slot.set (slot.getActiveChannel(), index, value);
@@ -484,12 +486,306 @@ const juce::String DalvuneTQ5190AudioProcessor::getProgramName (int index)
     return PresetLibrary::nameOf (slot.presetPath[(size_t) slot.getActiveChannel()]);
 }
 
-void DalvuneTQ5190AudioProcessor::getStateInformation (juce::MemoryBlock&)
+void DalvuneTQ5190AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    copyXmlToBinary (*createPatchXml (false), destData);
 }
 
-void DalvuneTQ5190AudioProcessor::setStateInformation (const void*, int)
+void DalvuneTQ5190AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (auto element = PatchDocument::fromBinary (data, sizeInBytes))
+        loadPatchXml (std::move (element), false);
+}
+
+void DalvuneTQ5190AudioProcessor::getCurrentProgramStateInformation (juce::MemoryBlock& destData)
+{
+    copyXmlToBinary (*createProgramXml(), destData);
+}
+
+void DalvuneTQ5190AudioProcessor::setCurrentProgramStateInformation (const void* data, int sizeInBytes)
+{
+    if (auto element = PatchDocument::fromBinary (data, sizeInBytes))
+        loadProgramXml (std::move (element));
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> DalvuneTQ5190AudioProcessor::createDocumentRoot() const
+{
+    auto root = std::make_unique<juce::XmlElement> (PatchDocument::rootTag);
+    root->setAttribute ("version", PatchDocument::formatVersion);
+    root->createNewChildElement (PatchDocument::deviceNameTag)->addTextElement (PatchDocument::deviceName);
+
+    auto* properties = root->createNewChildElement (PatchDocument::propertiesTag);
+    properties->setAttribute ("deviceProductID", PatchDocument::productId);
+    properties->setAttribute ("deviceVersion", PatchDocument::deviceVersion);
+    properties->setAttribute ("presetVersion", PatchDocument::presetVersion);
+    return root;
+}
+
+void DalvuneTQ5190AudioProcessor::addValueElements (juce::XmlElement& parent, const ProgramSlot& slot, int channel)
+{
+    for (int i = 0; i < ParameterTable::count; ++i)
+    {
+        auto* value = parent.createNewChildElement (PatchDocument::valueTag);
+        value->setAttribute ("property", ParameterTable::entries[(size_t) i].id);
+        value->setAttribute ("type", PatchDocument::typeOf (i));
+        value->addTextElement (PatchDocument::encode (i, slot.get (channel, i)));
+    }
+}
+
+std::unique_ptr<juce::XmlElement> DalvuneTQ5190AudioProcessor::createPatchXml (bool oneChannel) const
+{
+    auto root = createDocumentRoot();
+    auto* properties = root->getChildByName (PatchDocument::propertiesTag);
+    const auto& current = currentSlot();
+
+    if (oneChannel)
+    {
+        addValueElements (*properties, current, current.getActiveChannel());
+        return root;
+    }
+
+    properties->setAttribute ("activePreset", currentProgram.load());
+
+    for (int p = 0; p < numPrograms; ++p)
+    {
+        const auto& slot = programs[(size_t) p];
+        auto* preset = properties->createNewChildElement (PatchDocument::presetTag);
+        preset->setAttribute ("preset", p);
+        preset->setAttribute ("activeChannel", slot.getActiveChannel());
+
+        for (int c = 0; c < ProgramSlot::numChannels; ++c)
+        {
+            auto* channel = preset->createNewChildElement (PatchDocument::channelTag);
+            channel->setAttribute ("channel", c);
+            channel->setAttribute ("presetPath", slot.presetPath[(size_t) c]);
+            addValueElements (*channel, slot, c);
+        }
+    }
+
+    return root;
+}
+
+std::unique_ptr<juce::XmlElement> DalvuneTQ5190AudioProcessor::createProgramXml() const
+{
+    auto root = createDocumentRoot();
+    auto* properties = root->getChildByName (PatchDocument::propertiesTag);
+    const auto& slot = currentSlot();
+    properties->setAttribute ("activeChannel", slot.getActiveChannel());
+
+    for (int c = 0; c < ProgramSlot::numChannels; ++c)
+    {
+        auto* channel = properties->createNewChildElement (PatchDocument::channelTag);
+        channel->setAttribute ("channel", c);
+        channel->setAttribute ("presetPath", slot.presetPath[(size_t) c]);
+        addValueElements (*channel, slot, c);
+    }
+
+    return root;
+}
+
+void DalvuneTQ5190AudioProcessor::readValueElements (const juce::XmlElement* element, int program, int channel)
+{
+    auto& slot = programs[(size_t) program];
+
+    for (; element != nullptr; element = element->getNextElement())
+    {
+        const int index = ParameterTable::indexForId (PatchDocument::attributeAt (*element, 0));
+
+        if (index >= 0)
+            slot.set (channel, index, PatchDocument::decode (index, element->getAllSubText()));
+    }
+}
+
+void DalvuneTQ5190AudioProcessor::applyValueElements (const juce::XmlElement* element)
+{
+    for (; element != nullptr; element = element->getNextElement())
+    {
+        const int index = ParameterTable::indexForId (PatchDocument::attributeAt (*element, 0));
+
+        if (index >= 0)
+        {
+            const float value = PatchDocument::decode (index, element->getAllSubText());
+            setParameter (index, value);
+            sendParamChangeMessageToListeners (index, value);
+        }
+    }
+}
+
+PatchLoadResult DalvuneTQ5190AudioProcessor::loadPatchXml (std::unique_ptr<juce::XmlElement> root, bool fromPresetFile)
+{
+    if (fromPresetFile)
+    {
+        if (root == nullptr || ! PatchDocument::hasTag (*root, PatchDocument::rootTag))
+            return notPatch;
+
+        const juce::XmlElement* properties = nullptr;
+
+        for (auto* child : root->getChildIterator())
+        {
+            if (PatchDocument::hasTag (*child, PatchDocument::propertiesTag))
+            {
+                properties = child;
+                break;
+            }
+        }
+
+        if (properties == nullptr)
+            return notPatch;
+
+        if (PatchDocument::attributeAt (*properties, 0) != PatchDocument::productId)
+            return otherProduct;
+
+        applyValueElements (properties->getFirstChildElement());
+
+        return PatchDocument::attributeAt (*properties, 2).getDoubleValue() > 1.0 ? newerVersion : loaded;
+    }
+
+    if (root == nullptr)
+        return notPatch;
+
+    if (! PatchDocument::hasTag (*root, PatchDocument::rootTag))
+        return stateLoaded;
+
+    int chosenProgram = 0, chosenChannel = 0;
+
+    for (auto* properties : root->getChildIterator())
+    {
+        if (! PatchDocument::hasTag (*properties, PatchDocument::propertiesTag))
+            continue;
+
+        const int activePreset = PatchDocument::intAttributeAt (*properties, 3);
+        int program = 0;
+
+        for (auto* preset : properties->getChildIterator())
+        {
+            if (program >= numPrograms)
+                break;
+
+            auto& slot = programs[(size_t) program];
+            const int storedChannel = PatchDocument::intAttributeAt (*preset, 1);
+            slot.activeChannel.store (PatchDocument::channelFrom (storedChannel));
+
+            int channel = 0;
+
+            for (auto* channelElement : preset->getChildIterator())
+            {
+                if (channel >= ProgramSlot::numChannels)
+                    break;
+
+                slot.presetPath[(size_t) channel] = PatchDocument::attributeAt (*channelElement, 1);
+                readValueElements (channelElement->getFirstChildElement(), program, channel);
+
+                if (program == activePreset && channel == storedChannel)
+                {
+                    chosenProgram = program;
+                    chosenChannel = channel;
+                }
+
+                ++channel;
+            }
+
+            ++program;
+        }
+    }
+
+    currentProgram.store (chosenProgram);
+    programs[(size_t) chosenProgram].activeChannel.store (chosenChannel);
+    setCurrentProgram (chosenProgram);
+    return stateLoaded;
+}
+
+bool DalvuneTQ5190AudioProcessor::loadProgramXml (std::unique_ptr<juce::XmlElement> root)
+{
+    if (root == nullptr || ! PatchDocument::hasTag (*root, PatchDocument::rootTag))
+        return false;
+
+    const int program = currentProgram.load();
+    auto& slot = programs[(size_t) program];
+
+    for (auto* properties : root->getChildIterator())
+    {
+        if (! PatchDocument::hasTag (*properties, PatchDocument::propertiesTag))
+            continue;
+
+        slot.activeChannel.store (PatchDocument::channelFrom (PatchDocument::intAttributeAt (*properties, 3)));
+        int channel = 0;
+
+        for (auto* channelElement : properties->getChildIterator())
+        {
+            if (channel >= ProgramSlot::numChannels)
+                break;
+
+            slot.presetPath[(size_t) channel] = PatchDocument::attributeAt (*channelElement, 1);
+            readValueElements (channelElement->getFirstChildElement(), program, channel);
+            ++channel;
+        }
+    }
+
+    setCurrentProgram (program);
+    return true;
+}
+
+bool DalvuneTQ5190AudioProcessor::differsFromPatchXml (std::unique_ptr<juce::XmlElement> root)
+{
+    if (root == nullptr || ! PatchDocument::hasTag (*root, PatchDocument::rootTag))
+        return false;
+
+    for (auto* properties : root->getChildIterator())
+    {
+        if (! PatchDocument::hasTag (*properties, PatchDocument::propertiesTag))
+            continue;
+
+        for (auto* value : properties->getChildIterator())
+        {
+            const int index = ParameterTable::indexForId (PatchDocument::attributeAt (*value, 0));
+
+            if (index < 0)
+                continue;
+
+            float current = getParameter (index);
+
+            if (index == ParameterTable::onBypass || index == ParameterTable::stereoOn)
+                current = current > 0.0f ? 1.0f : 0.0f;
+
+            if (std::abs (current - PatchDocument::decode (index, value->getAllSubText())) >= 1.0e-5f)
+                return true;
+        }
+    }
+
+    return false;
+}
+
+//==============================================================================
+int DalvuneTQ5190AudioProcessor::getActiveChannel() const
+{
+    return currentSlot().getActiveChannel();
+}
+
+void DalvuneTQ5190AudioProcessor::selectChannel (int channel)
+{
+    if (channel != 0 && channel != 1)
+        return;
+
+    currentSlot().activeChannel.store (channel);
+
+    for (int i = 0; i < ParameterTable::count; ++i)
+        setParameterNotifyingHost (i, getParameter (i));
+
+    presetChanged.store (true, std::memory_order_relaxed);
+    parametersChanged.store (true, std::memory_order_relaxed);
+    updateHostDisplay();
+}
+
+void DalvuneTQ5190AudioProcessor::copyChannel (int fromChannel, int toChannel)
+{
+    if ((fromChannel != 0 && fromChannel != 1) || (toChannel != 0 && toChannel != 1))
+        return;
+
+    auto& slot = currentSlot();
+
+    for (int i = 0; i < ParameterTable::count; ++i)
+        slot.set (toChannel, i, slot.get (fromChannel, i));
 }
 
 const juce::String DalvuneTQ5190AudioProcessor::getInputChannelName (int channelIndex) const
@@ -517,7 +813,7 @@ juce::String DalvuneTQ5190AudioProcessor::getPresetPath (int channel) const
 void DalvuneTQ5190AudioProcessor::setCurrentPresetPath (const juce::String& path)
 {
     auto& slot = currentSlot();
-    slot.presetPath[(size_t) slot.getActiveChannel()] = path;
+    slot.presetPath[(size_t) slot.getActiveChannel()] = PresetLibrary::normalise (path);
 }
 
 //==============================================================================

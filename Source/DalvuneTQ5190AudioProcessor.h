@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ParameterTable.h"
+#include "PatchLoadResult.h"
 #include "ProgramSlot.h"
 #include "dsp/RoomReverb.h"
 
@@ -73,8 +74,11 @@ public:
     const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
 
+    // Host state: all twelve programs with both channels; and the current program only.
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    void getCurrentProgramStateInformation (juce::MemoryBlock& destData) override;
+    void setCurrentProgramStateInformation (const void* data, int sizeInBytes) override;
 
     const juce::String getInputChannelName (int channelIndex) const override;
     const juce::String getOutputChannelName (int channelIndex) const override;
@@ -86,6 +90,35 @@ public:
     juce::String getCurrentPresetPath() const;
     juce::String getPresetPath (int channel) const;
     void setCurrentPresetPath (const juce::String& path);
+
+    //==============================================================================
+    // The ostrelPatch document (message thread).
+
+    /** The host state (all programs) or, with oneChannel, a preset file of the active
+        channel of the current program; built from the stored program values. */
+    std::unique_ptr<juce::XmlElement> createPatchXml (bool oneChannel) const;
+
+    /** Reads the host state, or a preset file into the active channel through the
+        host-notifying setter path. */
+    PatchLoadResult loadPatchXml (std::unique_ptr<juce::XmlElement> element, bool fromPresetFile);
+
+    /** Both channels of the current program. */
+    std::unique_ptr<juce::XmlElement> createProgramXml() const;
+    bool loadProgramXml (std::unique_ptr<juce::XmlElement> element);
+
+    /** True when a value of the preset file differs from the active channel by 1e-5 or more. */
+    bool differsFromPatchXml (std::unique_ptr<juce::XmlElement> element);
+
+    //==============================================================================
+    // A/B compare of the current program (message thread).
+    int getActiveChannel() const;
+
+    /** Makes a channel active and announces all seven values, so the host and the
+        audio path follow it (a different reverb type crossfades 50 ms later). */
+    void selectChannel (int channel);
+
+    /** Copies one channel's values over the other's; announces nothing. */
+    void copyChannel (int fromChannel, int toChannel);
 
     /** The live value of a parameter, as the audio path sees it. */
     float getLiveValue (int index) const noexcept;
@@ -129,6 +162,11 @@ private:
     ProgramSlot& currentSlot() noexcept;
     const ProgramSlot& currentSlot() const noexcept;
     void initialisePrograms();
+
+    std::unique_ptr<juce::XmlElement> createDocumentRoot() const;
+    static void addValueElements (juce::XmlElement& parent, const ProgramSlot& slot, int channel);
+    void readValueElements (const juce::XmlElement* first, int program, int channel);
+    void applyValueElements (const juce::XmlElement* first);
 
     std::atomic<int> currentProgram { 0 };
     std::array<ProgramSlot, numPrograms> programs;

@@ -1,5 +1,33 @@
 #include "PresetLibrary.h"
 
+#include "DalvuneTQ5190AudioProcessor.h"
+#include "PatchDocument.h"
+
+namespace
+{
+constexpr int maxLinksFollowed = 40;
+
+/** The path components of an absolute file below its root. */
+juce::StringArray componentsBelowRoot (const juce::File& file, juce::File& root)
+{
+    root = file;
+
+    while (root.getParentDirectory() != root)
+        root = root.getParentDirectory();
+
+    return juce::StringArray::fromTokens (file.getRelativePathFrom (root), juce::File::getSeparatorString(), "");
+}
+
+/** Whether a path is absolute on some platform, though perhaps not on this one:
+    "C:\..." or "\\server\..." from a Windows session. */
+bool isForeignAbsolute (const juce::String& path)
+{
+    return (path.length() > 2 && juce::CharacterFunctions::isLetter (path[0]) && path[1] == ':'
+            && (path[2] == '\\' || path[2] == '/'))
+        || path.startsWith ("\\\\");
+}
+} // namespace
+
 juce::File PresetLibrary::getPresetFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
@@ -8,9 +36,28 @@ juce::File PresetLibrary::getPresetFolder()
         .getChildFile ("DalvuneTQ5190");
 }
 
+bool PresetLibrary::ensurePresetFolderExists()
+{
+    const auto folder = getPresetFolder();
+    return folder.isDirectory() || folder.createDirectory().wasOk();
+}
+
 juce::File PresetLibrary::resolve (const juce::String& presetPath)
 {
-    const auto native = presetPath.replaceCharacter ('\\', juce::File::getSeparatorChar());
+    auto path = presetPath;
+
+    // A Windows path into the same product folder on another machine names the same
+    // preset here.
+    if (isForeignAbsolute (path) && ! juce::File::isAbsolutePath (path))
+    {
+        const juce::String marker ("\\Ostrel\\Presets\\DalvuneTQ5190\\");
+        const auto at = path.replaceCharacter ('/', '\\').indexOfIgnoreCase (marker);
+
+        if (at >= 0)
+            path = path.substring (at + marker.length());
+    }
+
+    const auto native = path.replaceCharacter ('\\', juce::File::getSeparatorChar());
     return getPresetFolder().getChildFile (native);
 }
 
@@ -24,7 +71,161 @@ juce::String PresetLibrary::toPresetPath (const juce::File& file)
     return file.getRelativePathFrom (folder).replaceCharacter (juce::File::getSeparatorChar(), '\\');
 }
 
+juce::String PresetLibrary::normalise (const juce::String& presetPath)
+{
+    if (juce::File::isAbsolutePath (presetPath) || isForeignAbsolute (presetPath))
+        return presetPath;
+
+    return presetPath.replaceCharacter ('/', '\\');
+}
+
 juce::String PresetLibrary::nameOf (const juce::String& presetPath)
 {
     return resolve (presetPath).getFileNameWithoutExtension();
+}
+
+juce::File PresetLibrary::targetFor (const juce::File& folder, const juce::String& typedName)
+{
+    return folder.getChildFile (typedName.endsWith (fileExtension) ? typedName : typedName + fileExtension);
+}
+
+std::optional<juce::File> PresetLibrary::followLinks (const juce::File& file)
+{
+    juce::File root;
+    auto pending = componentsBelowRoot (file, root);
+    auto current = root;
+    int linksFollowed = 0;
+
+    while (! pending.isEmpty())
+    {
+        const auto component = pending[0];
+        pending.remove (0);
+
+        if (component.isEmpty() || component == ".")
+            continue;
+
+        if (component == "..")
+        {
+            current = current.getParentDirectory();
+            continue;
+        }
+
+        const auto next = current.getChildFile (component);
+
+        if (! next.isSymbolicLink())
+        {
+            current = next;
+            continue;
+        }
+
+        if (++linksFollowed > maxLinksFollowed)
+            return std::nullopt;
+
+        // The link's text is read against the real folder it sits in, component by
+        // component, exactly as the system resolves it.
+        const auto target = next.getNativeLinkedTarget();
+        juce::StringArray targetComponents;
+
+        if (juce::File::isAbsolutePath (target))
+        {
+            // Split the link's own text (not a tidied File) so that ".." after a
+            // link inside it is taken the way the system takes it.
+            juce::File targetRoot;
+            componentsBelowRoot (juce::File (target), targetRoot);
+            current = targetRoot;
+            targetComponents = juce::StringArray::fromTokens (target.substring (targetRoot.getFullPathName().length()),
+                                                              juce::File::getSeparatorString(), "");
+        }
+        else
+            targetComponents = juce::StringArray::fromTokens (target, juce::File::getSeparatorString(), "");
+
+        targetComponents.addArray (pending);
+        pending = targetComponents;
+    }
+
+    return current;
+}
+
+bool PresetLibrary::mayWrite (const juce::File& target)
+{
+    const auto folder = getPresetFolder();
+
+    if (! target.isAChildOf (folder))
+        return false;
+
+    const auto realFolder = followLinks (folder);
+    const auto realTarget = followLinks (target);
+
+    return realFolder.has_value() && realTarget.has_value() && realTarget->isAChildOf (*realFolder)
+        && ! realTarget->isDirectory();
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> PresetLibrary::readDocument (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() > PatchDocument::maxDocumentBytes)
+        return {};
+
+    juce::MemoryBlock text;
+
+    if (! file.loadFileAsData (text))
+        return {};
+
+    return PatchDocument::parse (text);
+}
+
+PatchLoadResult PresetLibrary::load (DalvuneTQ5190AudioProcessor& processor, const juce::String& presetPath)
+{
+    if (presetPath.isEmpty())
+        return notPatch;
+
+    return loadFile (processor, resolve (presetPath));
+}
+
+PatchLoadResult PresetLibrary::loadFile (DalvuneTQ5190AudioProcessor& processor, const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return notPatch;
+
+    auto document = readDocument (file);
+
+    if (document == nullptr)
+        return notPatch;
+
+    return processor.loadPatchXml (std::move (document), true);
+}
+
+juce::Result PresetLibrary::save (DalvuneTQ5190AudioProcessor& processor, const juce::File& target)
+{
+    if (! mayWrite (target))
+        return juce::Result::fail ("presets are saved inside the preset folder only: " + target.getFullPathName());
+
+    return writePresetFile (processor, target);
+}
+
+juce::Result PresetLibrary::writePresetFile (DalvuneTQ5190AudioProcessor& processor, const juce::File& file)
+{
+    if (file.isDirectory())
+        return juce::Result::fail ("a folder has that name: " + file.getFullPathName());
+
+    if (auto created = file.getParentDirectory().createDirectory(); created.failed())
+        return created;
+
+    // Written beside the target and renamed over it, so a failure half-way never
+    // destroys the preset that was there.
+    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+
+    if (! processor.createPatchXml (true)->writeTo (temporary.getFile(), juce::XmlElement::TextFormat()))
+        return juce::Result::fail ("cannot write " + file.getFullPathName());
+
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return juce::Result::fail ("cannot write " + file.getFullPathName());
+
+    return juce::Result::ok();
+}
+
+bool PresetLibrary::checkModified (DalvuneTQ5190AudioProcessor& processor)
+{
+    auto document = readDocument (resolve (processor.getCurrentPresetPath()));
+    return document != nullptr && processor.differsFromPatchXml (std::move (document));
 }

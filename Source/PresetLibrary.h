@@ -1,13 +1,24 @@
 #pragma once
 
+#include "PatchLoadResult.h"
+
 #include <juce_core/juce_core.h>
 
-/** Where preset files live and how a stored preset path names a file.
+#include <optional>
+
+class DalvuneTQ5190AudioProcessor;
+
+/** The user's preset files: where they live, how a stored preset path names a file,
+    and loading, saving and the modified check on top of the processor's document
+    operations. Message thread only.
 
     A preset path is relative to the preset folder with backslash separators
     ("Halls\\Big Room.otqp"), or absolute for a file outside it. Backslashes are
     the stored form on every platform, so a session moved between Windows and
-    other systems keeps its preset names. */
+    other systems keeps its preset names.
+
+    Preset paths arrive in host sessions, which are outside input: nothing is
+    written unless mayWrite() agrees, and reading stays open to any file. */
 class PresetLibrary
 {
 public:
@@ -17,13 +28,58 @@ public:
     /** "Ostrel/Presets/DalvuneTQ5190" under the user's documents folder. */
     static juce::File getPresetFolder();
 
-    /** The file a stored preset path names (an absolute path replaces the folder). */
+    /** Creates the preset folder (and "Ostrel", "Presets") when it is missing. */
+    static bool ensurePresetFolderExists();
+
+    /** The file a stored preset path names: backslashes become this platform's
+        separator, an absolute path replaces the folder. */
     static juce::File resolve (const juce::String& presetPath);
 
-    /** The stored form of a file's path: relative with backslashes inside the
-        preset folder, absolute otherwise. */
+    /** The stored form of a file's path: relative with backslashes inside the preset
+        folder, absolute otherwise. */
     static juce::String toPresetPath (const juce::File& file);
+
+    /** A path as typed or received, in its stored form: forward slashes of a relative
+        path become backslashes; absolute paths stay as they are. */
+    static juce::String normalise (const juce::String& presetPath);
 
     /** The preset's name: the file name without its extension. */
     static juce::String nameOf (const juce::String& presetPath);
+
+    /** The file a name typed into a folder saves to: ".otqp" is appended unless the
+        name already ends with it. */
+    static juce::File targetFor (const juce::File& folder, const juce::String& typedName);
+
+    /** The one answer to "may this be written?": only a file that really lies inside
+        the preset folder, following every link on the way, as the system would. */
+    static bool mayWrite (const juce::File& target);
+
+    //==============================================================================
+    /** Loads the file a preset path names into the active channel of the current
+        program; notPatch when the path is empty or names a folder or a missing file. */
+    static PatchLoadResult load (DalvuneTQ5190AudioProcessor&, const juce::String& presetPath);
+
+    /** Loads any preset file (one the user chose may lie anywhere). */
+    static PatchLoadResult loadFile (DalvuneTQ5190AudioProcessor&, const juce::File& file);
+
+    /** Writes the active channel as a preset file, creating missing folders, through a
+        temporary file so that a failed write leaves an existing preset intact.
+        Refused unless mayWrite() agrees. */
+    static juce::Result save (DalvuneTQ5190AudioProcessor&, const juce::File& target);
+
+    /** Writes the active channel as a preset file at a location the user named
+        explicitly outside the library (the command line), with the same care. */
+    static juce::Result writePresetFile (DalvuneTQ5190AudioProcessor&, const juce::File& file);
+
+    /** Whether the live values no longer equal the current preset file; a missing or
+        unreadable file counts as not modified. */
+    static bool checkModified (DalvuneTQ5190AudioProcessor&);
+
+    /** The parsed document of a preset file, after the size and safety checks. */
+    static std::unique_ptr<juce::XmlElement> readDocument (const juce::File& file);
+
+private:
+    /** The path the system reaches when it follows every link, or nothing after too
+        many links (a loop). */
+    static std::optional<juce::File> followLinks (const juce::File& file);
 };

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The vocabulary of the ostrelPatch document shared by the host state, the
+    current-program state and preset files, and the guards that keep a hostile
+    document from reaching the XML parser.
+
+    Attributes are read by position, not by name: the order they are written in is
+    part of the format. */
+namespace PatchDocument
+{
+inline constexpr const char* rootTag = "ostrelPatch";
+inline constexpr const char* deviceNameTag = "DeviceName";
+inline constexpr const char* propertiesTag = "Properties";
+inline constexpr const char* presetTag = "Preset";
+inline constexpr const char* channelTag = "Channel";
+inline constexpr const char* valueTag = "Value";
+
+inline constexpr const char* formatVersion = "1.0";
+inline constexpr const char* deviceName = "Dalvune TQ5190";
+inline constexpr const char* productId = "com.ostrel.DalvuneTQ5190";
+inline constexpr const char* deviceVersion = "1.0.0";
+inline constexpr const char* presetVersion = "1.0";
+
+/** Far above any real document (a host state is about 12 kB), low enough that a
+    hostile one cannot exhaust memory or time. */
+inline constexpr int maxDocumentBytes = 1 << 20;
+
+/** Real documents nest four deep; the parser recurses once per level. */
+inline constexpr int maxNestingDepth = 32;
+
+/** Tag names compare without regard to case. */
+bool hasTag (const juce::XmlElement& element, const char* tag);
+
+/** The value of the attribute at a position, or an empty string. */
+juce::String attributeAt (const juce::XmlElement& element, int position);
+
+/** The attribute at a position as an integer, 0 when missing or not a number. */
+int intAttributeAt (const juce::XmlElement& element, int position);
+
+/** A channel number as stored: 1 is channel B, anything else channel A. */
+int channelFrom (int stored);
+
+/** "boolean" for the two switches, "number" for the rest. */
+const char* typeOf (int parameterIndex);
+
+/** The text a value is written as: "true"/"false"; the model index for the reverb
+    type; five decimals rounded half away from zero for the rest. */
+juce::String encode (int parameterIndex, float value);
+
+/** The value a text reads back as. Text that is not a finite number reads as 0. */
+float decode (int parameterIndex, const juce::String& text);
+
+/** False for text the parser must not see: deeper than maxNestingDepth, a document
+    type or entity declaration (never part of this format), or an unterminated
+    markup construct. */
+bool isSafeToParse (const char* utf8, size_t numBytes);
+
+/** Parses document text after the size and safety checks; null when refused. */
+std::unique_ptr<juce::XmlElement> parse (const juce::MemoryBlock& utf8Text);
+
+/** Reads a host chunk written by copyXmlToBinary after the same checks; null when
+    refused or when it is not such a chunk. */
+std::unique_ptr<juce::XmlElement> fromBinary (const void* data, int sizeInBytes);
+} // namespace PatchDocument

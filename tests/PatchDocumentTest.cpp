@@ -1,0 +1,398 @@
+#include "DalvuneTQ5190AudioProcessor.h"
+#include "PatchDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace
+{
+using Processor = DalvuneTQ5190AudioProcessor;
+
+std::unique_ptr<Processor> makeProcessor()
+{
+    return std::make_unique<Processor>();
+}
+
+juce::String chunkText (const juce::MemoryBlock& chunk)
+{
+    return juce::String::fromUTF8 (static_cast<const char*> (chunk.getData()) + 8, (int) chunk.getSize() - 9);
+}
+
+juce::MemoryBlock stateOf (Processor& p)
+{
+    juce::MemoryBlock chunk;
+    p.getStateInformation (chunk);
+    return chunk;
+}
+
+/** A chunk as the framework writes it, around any text. */
+juce::MemoryBlock chunkAround (const juce::String& text)
+{
+    juce::MemoryBlock chunk;
+    juce::MemoryOutputStream out (chunk, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getNumBytesAsUTF8());
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte (0);
+    return chunk;
+}
+
+std::unique_ptr<juce::XmlElement> presetDocument (const juce::String& properties, const juce::String& values)
+{
+    return juce::parseXML ("<ostrelPatch version=\"1.0\"><DeviceName>Dalvune TQ5190</DeviceName><Properties " + properties
+                           + ">" + values + "</Properties></ostrelPatch>");
+}
+
+const juce::String ourProperties = "deviceProductID=\"com.ostrel.DalvuneTQ5190\" deviceVersion=\"1.0.0\" presetVersion=\"1.0\"";
+
+std::vector<float> valuesOf (Processor& p)
+{
+    std::vector<float> values;
+    for (int i = 0; i < 7; ++i)
+        values.push_back (p.getParameter (i));
+    return values;
+}
+
+//==============================================================================
+TEST (PatchDocument, FreshHostStateIsTheDocumentedText)
+{
+    auto p = makeProcessor();
+    const auto text = chunkText (stateOf (*p));
+
+    juce::String channels;
+    for (int c = 0; c < 2; ++c)
+        channels << "<Channel channel=\"" << c << "\" presetPath=\"Init.otqp\">"
+                 << "<Value property=\"onBypass\" type=\"boolean\">true</Value>"
+                 << "<Value property=\"reverbType\" type=\"number\">0</Value>"
+                 << "<Value property=\"stereoOn\" type=\"boolean\">false</Value>"
+                 << "<Value property=\"reverb\" type=\"number\">0.50000</Value>"
+                 << "<Value property=\"tone\" type=\"number\">0.50000</Value>"
+                 << "<Value property=\"wetLevel\" type=\"number\">0.50000</Value>"
+                 << "<Value property=\"dryLevel\" type=\"number\">0.50000</Value></Channel>";
+
+    juce::String expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <ostrelPatch version=\"1.0\">"
+                            "<DeviceName>Dalvune TQ5190</DeviceName><Properties deviceProductID=\"com.ostrel.DalvuneTQ5190\" "
+                            "deviceVersion=\"1.0.0\" presetVersion=\"1.0\" activePreset=\"0\">";
+
+    for (int program = 0; program < 12; ++program)
+        expected << "<Preset preset=\"" << program << "\" activeChannel=\"0\">" << channels << "</Preset>";
+
+    expected << "</Properties></ostrelPatch>";
+    EXPECT_EQ (text, expected);
+}
+
+TEST (PatchDocument, HostStateRoundTripsAndSavesTheSameBytesAgain)
+{
+    auto source = makeProcessor();
+    source->setCurrentProgram (5);
+    source->selectChannel (1);
+    source->setParameter (ParameterTable::reverbType, 0.75f);
+    source->setParameter (ParameterTable::tone, 0.123456f);
+    source->setCurrentPresetPath ("Halls/Big Room.otqp");
+    const auto chunk = stateOf (*source);
+
+    auto restored = makeProcessor();
+    restored->setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+    EXPECT_EQ (restored->getCurrentProgram(), 5);
+    EXPECT_EQ (restored->getActiveChannel(), 1);
+    EXPECT_FLOAT_EQ (restored->getParameter (ParameterTable::reverbType), 0.7499998f);
+    EXPECT_EQ (restored->getParameterText (ParameterTable::reverbType), "Spring");
+    EXPECT_FLOAT_EQ (restored->getParameter (ParameterTable::tone), 0.12346f);
+    EXPECT_EQ (restored->getCurrentPresetPath(), "Halls\\Big Room.otqp");
+    EXPECT_EQ (restored->getProgramName (5), "Big Room");
+    EXPECT_TRUE (restored->channelChanged);
+
+    // Hosts and validators compare a restored state with what it saves.
+    const auto again = stateOf (*restored);
+    EXPECT_EQ (chunkText (again), chunkText (chunk));
+
+    auto third = makeProcessor();
+    third->setStateInformation (again.getData(), (int) again.getSize());
+    EXPECT_EQ (stateOf (*third), again);
+}
+
+TEST (PatchDocument, CurrentProgramStateCarriesBothChannelsOfOneProgram)
+{
+    auto source = makeProcessor();
+    source->setCurrentProgram (2);
+    source->setParameter (ParameterTable::reverb, 0.9f);
+    source->copyChannel (0, 1);
+    source->selectChannel (1);
+    source->setParameter (ParameterTable::reverb, 0.1f);
+
+    juce::MemoryBlock chunk;
+    source->getCurrentProgramStateInformation (chunk);
+    EXPECT_TRUE (chunkText (chunk).contains ("activeChannel=\"1\""));
+
+    auto restored = makeProcessor();
+    restored->setCurrentProgram (7);
+    restored->setCurrentProgramStateInformation (chunk.getData(), (int) chunk.getSize());
+
+    EXPECT_EQ (restored->getCurrentProgram(), 7) << "lands in the current program";
+    EXPECT_EQ (restored->getActiveChannel(), 1);
+    EXPECT_FLOAT_EQ (restored->getParameter (ParameterTable::reverb), 0.1f);
+    restored->selectChannel (0);
+    EXPECT_FLOAT_EQ (restored->getParameter (ParameterTable::reverb), 0.9f);
+}
+
+TEST (PatchDocument, ActivePresetWithoutAMatchingChannelRestoresProgramZeroChannelA)
+{
+    auto source = makeProcessor();
+    source->selectChannel (1);
+    source->setCurrentProgram (4);
+    auto text = chunkText (stateOf (*source));
+    text = text.replace ("activePreset=\"4\"", "activePreset=\"4\"").replace ("<Preset preset=\"4\" activeChannel=\"0\">",
+                                                                             "<Preset preset=\"4\" activeChannel=\"3\">");
+
+    auto restored = makeProcessor();
+    const auto chunk = chunkAround (text);
+    restored->setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+    EXPECT_EQ (restored->getCurrentProgram(), 0);
+    EXPECT_EQ (restored->getActiveChannel(), 0) << "program 0 is forced to channel A";
+}
+
+//==============================================================================
+TEST (PatchDocument, PresetFileHoldsTheActiveChannel)
+{
+    auto p = makeProcessor();
+    p->setParameter (ParameterTable::stereoOn, 1.0f);
+    p->setParameter (ParameterTable::reverbType, 0.3f);
+    const auto document = p->createPatchXml (true)->toString();
+
+    EXPECT_TRUE (document.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    EXPECT_FALSE (document.contains ("DOCTYPE"));
+    EXPECT_TRUE (document.contains ("<Value property=\"stereoOn\" type=\"boolean\">true</Value>"));
+    EXPECT_TRUE (document.contains ("<Value property=\"reverbType\" type=\"number\">2</Value>"));
+    EXPECT_FALSE (document.contains ("activePreset"));
+    EXPECT_FALSE (document.contains ("<Preset"));
+}
+
+struct ValueCase
+{
+    const char* property;
+    const char* text;
+    int index;
+    float expected;
+};
+
+class PresetValueReading : public testing::TestWithParam<ValueCase> {};
+
+TEST_P (PresetValueReading, DecodesAsDesigned)
+{
+    const auto c = GetParam();
+    auto p = makeProcessor();
+    p->setParameter (c.index, 0.77f);
+
+    const auto result = p->loadPatchXml (
+        presetDocument (ourProperties, juce::String ("<Value property=\"") + c.property + "\" type=\"x\">" + c.text + "</Value>"), true);
+
+    EXPECT_EQ (result, loaded);
+    EXPECT_FLOAT_EQ (p->getParameter (c.index), c.expected) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, PresetValueReading, testing::Values (
+    ValueCase { "stereoOn", "true", ParameterTable::stereoOn, 1.0f },
+    ValueCase { "stereoOn", " true ", ParameterTable::stereoOn, 1.0f },
+    ValueCase { "stereoOn", "TRUE", ParameterTable::stereoOn, 0.0f },
+    ValueCase { "onBypass", "1", ParameterTable::onBypass, 0.0f },
+    ValueCase { "reverbType", "2", ParameterTable::reverbType, 0.49999988f },
+    ValueCase { "reverbType", "4", ParameterTable::reverbType, 0.99999975f },
+    ValueCase { "tone", "0.12346", ParameterTable::tone, 0.12346f },
+    ValueCase { "tone", "loud", ParameterTable::tone, 0.0f },
+    ValueCase { "tone", "7.5", ParameterTable::tone, 1.0f },
+    ValueCase { "tone", "-2", ParameterTable::tone, 0.0f },
+    ValueCase { "tone", "nan", ParameterTable::tone, 0.0f },
+    ValueCase { "tone", "1e999", ParameterTable::tone, 0.0f }));
+
+TEST (PatchDocument, PresetOfAnotherProductChangesNothing)
+{
+    auto p = makeProcessor();
+    const auto before = valuesOf (*p);
+
+    EXPECT_EQ (p->loadPatchXml (presetDocument ("deviceProductID=\"com.other.Thing\" deviceVersion=\"1.0.0\" presetVersion=\"1.0\"",
+                                                "<Value property=\"tone\" type=\"number\">0.1</Value>"),
+                                true),
+               otherProduct);
+
+    // Attributes in another order are read by position: the id is not found at 0.
+    EXPECT_EQ (p->loadPatchXml (presetDocument ("deviceVersion=\"1.0.0\" deviceProductID=\"com.ostrel.DalvuneTQ5190\" presetVersion=\"1.0\"",
+                                                "<Value property=\"tone\" type=\"number\">0.1</Value>"),
+                                true),
+               otherProduct);
+
+    EXPECT_EQ (valuesOf (*p), before);
+}
+
+TEST (PatchDocument, NewerPresetIsAppliedAndSaysSo)
+{
+    auto p = makeProcessor();
+    EXPECT_EQ (p->loadPatchXml (presetDocument ("deviceProductID=\"com.ostrel.DalvuneTQ5190\" deviceVersion=\"1.1.0\" presetVersion=\"1.1\"",
+                                                "<Value property=\"wetLevel\" type=\"number\">0.25000</Value>"),
+                                true),
+               newerVersion);
+    EXPECT_EQ (p->getParameter (ParameterTable::wetLevel), 0.25f);
+}
+
+TEST (PatchDocument, PresetLoadNotifiesTheHostForEachRecognisedValue)
+{
+    struct Log final : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { indices.push_back (index); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        std::vector<int> indices;
+    } log;
+
+    auto p = makeProcessor();
+    p->addListener (&log);
+    p->loadPatchXml (presetDocument (ourProperties, "<Value property=\"tone\">0.2</Value><Value property=\"size\">1</Value>"
+                                                    "<Value property=\"reverb\">0.3</Value>"),
+                     true);
+    p->removeListener (&log);
+
+    EXPECT_EQ (log.indices, (std::vector<int> { ParameterTable::tone, ParameterTable::reverb }));
+}
+
+TEST (PatchDocument, DifferenceFromAFileIsSeenFromOneHundredThousandthOn)
+{
+    auto p = makeProcessor();
+    p->setParameter (ParameterTable::tone, 0.3f);
+    const auto saved = p->createPatchXml (true)->toString();
+
+    const auto differs = [&] { return p->differsFromPatchXml (juce::parseXML (saved)); };
+    EXPECT_FALSE (differs());
+
+    p->setParameter (ParameterTable::tone, 0.31f);
+    EXPECT_TRUE (differs());
+
+    p->setParameter (ParameterTable::tone, 0.300004f);
+    EXPECT_FALSE (differs());
+
+    p->setParameter (ParameterTable::tone, 0.3f);
+    p->setParameter (ParameterTable::stereoOn, 1.0f);
+    EXPECT_TRUE (differs());
+
+    EXPECT_FALSE (p->differsFromPatchXml (juce::parseXML ("<other/>")));
+    EXPECT_FALSE (p->differsFromPatchXml (nullptr));
+}
+
+//==============================================================================
+struct HostileChunk
+{
+    const char* what;
+    std::function<juce::MemoryBlock (const juce::MemoryBlock& good)> make;
+};
+
+class HostileState : public testing::TestWithParam<HostileChunk> {};
+
+TEST_P (HostileState, LeavesTheProcessorAsItWas)
+{
+    auto p = makeProcessor();
+    p->setCurrentProgram (3);
+    p->setParameter (ParameterTable::reverb, 0.42f);
+    p->setCurrentPresetPath ("Mine.otqp");
+    const auto before = stateOf (*p);
+
+    const auto hostile = GetParam().make (before);
+    p->setStateInformation (hostile.getData(), (int) hostile.getSize());
+    p->setCurrentProgramStateInformation (hostile.getData(), (int) hostile.getSize());
+
+    EXPECT_EQ (chunkText (stateOf (*p)), chunkText (before)) << GetParam().what;
+    EXPECT_EQ (p->getLiveValue (ParameterTable::reverb), 0.42f);
+}
+
+juce::MemoryBlock bytes (const std::string& s)
+{
+    return juce::MemoryBlock (s.data(), s.size());
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, HostileState, testing::Values (
+    HostileChunk { "empty", [] (auto&) { return juce::MemoryBlock(); } },
+    HostileChunk { "header only", [] (auto& good) { return juce::MemoryBlock (good.getData(), 8); } },
+    HostileChunk { "truncated", [] (auto& good) { return juce::MemoryBlock (good.getData(), good.getSize() / 2); } },
+    HostileChunk { "length beyond the data", [] (auto& good)
+                   {
+                       auto m = good;
+                       static_cast<juce::uint32*> (m.getData())[1] = 0x7fffffff;
+                       m.setSize (m.getSize() / 3);
+                       return m;
+                   } },
+    HostileChunk { "random bytes", [] (auto&)
+                   {
+                       std::mt19937 g (1);
+                       std::string s (4096, '\0');
+                       for (auto& c : s)
+                           c = (char) g();
+                       return bytes (s);
+                   } },
+    HostileChunk { "not xml", [] (auto&) { return chunkAround ("this is not a document {}"); } },
+    HostileChunk { "another root", [] (auto&) { return chunkAround ("<somethingElse><Properties/></somethingElse>"); } },
+    HostileChunk { "ten megabytes of nesting", [] (auto&)
+                   {
+                       std::string open, close;
+                       for (int i = 0; i < 1000000; ++i)
+                       {
+                           open += "<a>";
+                           close += "</a>";
+                       }
+                       return chunkAround (juce::String ("<ostrelPatch>") + open + close + "</ostrelPatch>");
+                   } },
+    HostileChunk { "nesting under the size limit", [] (auto&)
+                   {
+                       std::string open;
+                       for (int i = 0; i < 50000; ++i)
+                           open += "<Properties>";
+                       return chunkAround (juce::String ("<ostrelPatch>") + open);
+                   } },
+    HostileChunk { "entity expansion", [] (auto&)
+                   {
+                       return chunkAround ("<?xml version=\"1.0\"?><!DOCTYPE lol [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>"
+                                           "<ostrelPatch><Properties><Preset><Channel><Value property=\"reverb\">&b;</Value>"
+                                           "</Channel></Preset></Properties></ostrelPatch>");
+                   } },
+    HostileChunk { "unterminated comment", [] (auto&) { return chunkAround ("<ostrelPatch><!-- open"); } }));
+
+TEST (PatchDocument, MissingAndExtraPartsApplyOnlyWhatIsThere)
+{
+    auto p = makeProcessor();
+    p->setCurrentProgram (6);
+    p->setParameter (ParameterTable::reverb, 0.9f);
+    p->setCurrentProgram (0);
+
+    // One program with one channel, an unknown value, extra attributes, values
+    // outside 0..1, a hostile path and an out-of-range active channel.
+    const auto text = juce::String (
+        "<ostrelPatch version=\"9\"><Properties a=\"\" b=\"\" c=\"\" activePreset=\"0\" extra=\"1\">"
+        "<Preset preset=\"0\" activeChannel=\"0\" x=\"y\"><Channel channel=\"0\" presetPath=\"..\\..\\..\\etc\\passwd\">"
+        "<Value property=\"reverb\">3.5</Value><Value property=\"colour\">0.2</Value><Junk/></Channel></Preset>"
+        "<Preset preset=\"1\" activeChannel=\"9\"/></Properties></ostrelPatch>");
+    const auto chunk = chunkAround (text);
+    p->setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+    EXPECT_EQ (p->getCurrentProgram(), 0);
+    EXPECT_EQ (p->getLiveValue (ParameterTable::reverb), 1.0f) << "clamped once live";
+    EXPECT_EQ (p->getCurrentPresetPath(), "..\\..\\..\\etc\\passwd") << "stored as read";
+
+    p->setCurrentProgram (1);
+    EXPECT_EQ (p->getActiveChannel(), 0) << "a channel other than 0 or 1 reads as A";
+
+    p->setCurrentProgram (6);
+    EXPECT_EQ (p->getParameter (ParameterTable::reverb), 0.9f) << "programs the document leaves out keep their values";
+}
+
+TEST (PatchDocument, SafetyScanAcceptsEverythingTheProductWrites)
+{
+    auto p = makeProcessor();
+    p->setCurrentPresetPath ("Odd <&> \"name\".otqp");
+
+    for (const auto& text : { chunkText (stateOf (*p)), p->createPatchXml (true)->toString(), p->createProgramXml()->toString() })
+        EXPECT_TRUE (PatchDocument::isSafeToParse (text.toRawUTF8(), text.getNumBytesAsUTF8())) << text;
+
+    auto restored = makeProcessor();
+    const auto chunk = stateOf (*p);
+    restored->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    EXPECT_EQ (restored->getCurrentPresetPath(), "Odd <&> \"name\".otqp");
+}
+} // namespace

@@ -1,0 +1,255 @@
+#include "DalvuneTQ5190AudioProcessor.h"
+#include "PresetLibrary.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using Processor = DalvuneTQ5190AudioProcessor;
+
+/** Each test starts with an empty preset folder under the test program's own home. */
+class PresetLibraryTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = PresetLibrary::getPresetFolder();
+        folder.deleteRecursively();
+        outside.deleteRecursively();
+        outside.createDirectory();
+    }
+
+    void TearDown() override
+    {
+        folder.deleteRecursively();
+        outside.deleteRecursively();
+    }
+
+    /** Saves the active channel the way the save browser does. */
+    juce::Result saveAs (const juce::String& typedName, const juce::File& into)
+    {
+        const auto target = PresetLibrary::targetFor (into, typedName);
+        auto result = PresetLibrary::save (*processor, target);
+
+        if (result.wasOk())
+            processor->setCurrentPresetPath (PresetLibrary::toPresetPath (target));
+
+        return result;
+    }
+
+    juce::File folder;
+    juce::File outside = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("elsewhere");
+    std::unique_ptr<Processor> processor = std::make_unique<Processor>();
+};
+
+TEST_F (PresetLibraryTest, FolderLivesUnderTheDocumentsFolder)
+{
+    EXPECT_EQ (folder, juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                           .getChildFile ("Ostrel/Presets/DalvuneTQ5190"));
+    EXPECT_FALSE (folder.exists()) << "nothing is created before a save";
+    EXPECT_TRUE (PresetLibrary::ensurePresetFolderExists());
+    EXPECT_TRUE (folder.isDirectory());
+}
+
+TEST_F (PresetLibraryTest, SavingWarmWritesWarmOtqpAndTheProgramIsNamedAfterIt)
+{
+    ASSERT_TRUE (saveAs ("Warm", folder).wasOk());
+    EXPECT_TRUE (folder.getChildFile ("Warm.otqp").existsAsFile());
+    EXPECT_EQ (processor->getCurrentPresetPath(), "Warm.otqp");
+    EXPECT_EQ (processor->getProgramName (0), "Warm");
+
+    ASSERT_TRUE (saveAs ("Warm.otqp", folder).wasOk());
+    EXPECT_FALSE (folder.getChildFile ("Warm.otqp.otqp").exists()) << "the extension is not doubled";
+
+    const auto text = folder.getChildFile ("Warm.otqp").loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    EXPECT_TRUE (text.contains ("<ostrelPatch version=\"1.0\">"));
+
+    // No temporary file is left beside it.
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+
+TEST_F (PresetLibraryTest, SubfolderPresetsAreStoredWithBackslashes)
+{
+    ASSERT_TRUE (saveAs ("Big Room", folder.getChildFile ("Halls")).wasOk());
+    EXPECT_EQ (processor->getCurrentPresetPath(), "Halls\\Big Room.otqp");
+    EXPECT_EQ (PresetLibrary::resolve ("Halls\\Big Room.otqp"), folder.getChildFile ("Halls/Big Room.otqp"));
+    EXPECT_EQ (PresetLibrary::load (*processor, "Halls\\Big Room.otqp"), loaded);
+
+    // Typed with forward slashes, stored with backslashes.
+    processor->setCurrentPresetPath ("Halls/Big Room.otqp");
+    EXPECT_EQ (processor->getCurrentPresetPath(), "Halls\\Big Room.otqp");
+
+    // A preset outside the folder is stored by its absolute path.
+    const auto elsewhere = outside.getChildFile ("Mine.otqp");
+    EXPECT_EQ (PresetLibrary::toPresetPath (elsewhere), elsewhere.getFullPathName());
+    EXPECT_EQ (PresetLibrary::resolve (elsewhere.getFullPathName()), elsewhere);
+}
+
+TEST_F (PresetLibraryTest, WindowsPathsFromAnotherMachineKeepTheirNames)
+{
+    const juce::String windowsPath = "C:\\Users\\ana\\Documents\\Ostrel\\Presets\\DalvuneTQ5190\\Halls\\Big Room.otqp";
+    EXPECT_EQ (PresetLibrary::resolve (windowsPath), folder.getChildFile ("Halls/Big Room.otqp"));
+    EXPECT_EQ (PresetLibrary::nameOf (windowsPath), "Big Room");
+    EXPECT_EQ (PresetLibrary::nameOf ("D:\\Sounds\\Verbs\\Plate One.otqp"), "Plate One");
+    EXPECT_EQ (PresetLibrary::normalise (windowsPath), windowsPath);
+}
+
+TEST_F (PresetLibraryTest, LoadingIntoChannelBChangesOnlyChannelB)
+{
+    processor->setParameter (ParameterTable::tone, 0.9f);
+    ASSERT_TRUE (saveAs ("Bright", folder).wasOk());
+
+    processor->setParameter (ParameterTable::tone, 0.1f);
+    processor->setCurrentPresetPath ("A-side.otqp");
+    processor->selectChannel (1);
+
+    processor->setCurrentPresetPath ("Bright.otqp");
+    EXPECT_EQ (PresetLibrary::load (*processor, processor->getCurrentPresetPath()), loaded);
+    EXPECT_EQ (processor->getParameter (ParameterTable::tone), 0.9f);
+
+    processor->selectChannel (0);
+    EXPECT_EQ (processor->getParameter (ParameterTable::tone), 0.1f);
+    EXPECT_EQ (processor->getCurrentPresetPath(), "A-side.otqp");
+}
+
+TEST_F (PresetLibraryTest, ModifiedCheckFollowsTheKnobs)
+{
+    EXPECT_FALSE (PresetLibrary::checkModified (*processor)) << "Init.otqp does not exist";
+
+    processor->setParameter (ParameterTable::reverb, 0.6f);
+    ASSERT_TRUE (saveAs ("Check", folder).wasOk());
+    EXPECT_FALSE (PresetLibrary::checkModified (*processor));
+
+    processor->setParameter (ParameterTable::reverb, 0.61f);
+    EXPECT_TRUE (PresetLibrary::checkModified (*processor));
+
+    processor->setParameter (ParameterTable::reverb, 0.600004f);
+    EXPECT_FALSE (PresetLibrary::checkModified (*processor));
+
+    folder.getChildFile ("Check.otqp").replaceWithText ("<broken");
+    EXPECT_FALSE (PresetLibrary::checkModified (*processor)) << "unreadable counts as not modified";
+}
+
+TEST_F (PresetLibraryTest, AnotherProductsPresetIsRefusedButThePathIsKept)
+{
+    PresetLibrary::ensurePresetFolderExists();
+    folder.getChildFile ("Foreign.otqp").replaceWithText ("<ostrelPatch version=\"1.0\"><Properties deviceProductID=\"com.x.Y\" "
+                                                         "deviceVersion=\"1\" presetVersion=\"1.0\"><Value property=\"tone\">0.1</Value>"
+                                                         "</Properties></ostrelPatch>");
+    processor->setCurrentPresetPath ("Foreign.otqp");
+    EXPECT_EQ (PresetLibrary::load (*processor, processor->getCurrentPresetPath()), otherProduct);
+    EXPECT_EQ (processor->getParameter (ParameterTable::tone), 0.5f);
+    EXPECT_EQ (processor->getCurrentPresetPath(), "Foreign.otqp");
+}
+
+TEST_F (PresetLibraryTest, MissingEmptyAndFolderPathsAreNotPatches)
+{
+    PresetLibrary::ensurePresetFolderExists();
+    folder.getChildFile ("Sub").createDirectory();
+
+    for (const char* path : { "", "Missing.otqp", "Sub", "..\\..\\nothing.otqp" })
+        EXPECT_EQ (PresetLibrary::load (*processor, path), notPatch) << path;
+
+    EXPECT_EQ (processor->getParameter (ParameterTable::reverb), 0.5f);
+}
+
+TEST_F (PresetLibraryTest, LoadingFromAnywhereTheUserChoseIsAllowed)
+{
+    ASSERT_TRUE (PresetLibrary::writePresetFile (*processor, outside.getChildFile ("Outside.otqp")).wasOk());
+    processor->setParameter (ParameterTable::reverb, 0.1f);
+    EXPECT_EQ (PresetLibrary::loadFile (*processor, outside.getChildFile ("Outside.otqp")), loaded);
+    EXPECT_EQ (processor->getParameter (ParameterTable::reverb), 0.5f);
+}
+
+//==============================================================================
+struct WriteCase
+{
+    const char* what;
+    std::function<juce::File (const juce::File& folder, const juce::File& outside)> target;
+    bool allowed;
+};
+
+class PresetWritePolicy : public PresetLibraryTest, public testing::WithParamInterface<WriteCase> {};
+
+TEST_P (PresetWritePolicy, OnlyFilesReallyInsideTheFolderMayBeWritten)
+{
+    PresetLibrary::ensurePresetFolderExists();
+    folder.getChildFile ("Halls").createDirectory();
+    outside.getChildFile ("LinkTarget").createDirectory();
+
+    const auto link = [] (const juce::File& at, const juce::String& target)
+    {
+        ASSERT_TRUE (juce::File::createSymbolicLink (at, target, true)) << at.getFullPathName();
+    };
+
+    link (folder.getChildFile ("Escape"), outside.getChildFile ("LinkTarget").getFullPathName());
+    link (folder.getChildFile ("Pointer.otqp"), outside.getChildFile ("victim.txt").getFullPathName());
+    link (folder.getChildFile ("Inside"), folder.getChildFile ("Halls").getFullPathName());
+    link (folder.getChildFile ("Halls/Up"), "../..");
+    link (folder.getChildFile ("Loop"), folder.getChildFile ("Loop").getFullPathName());
+
+    const auto target = GetParam().target (folder, outside);
+    EXPECT_EQ (PresetLibrary::mayWrite (target), GetParam().allowed) << GetParam().what << ": " << target.getFullPathName();
+
+    const auto saved = PresetLibrary::save (*processor, target);
+    EXPECT_EQ (saved.wasOk(), GetParam().allowed) << GetParam().what;
+
+    // Nothing appears outside the folder, whatever was refused.
+    EXPECT_FALSE (outside.getChildFile ("victim.txt").exists()) << GetParam().what;
+    EXPECT_FALSE (outside.getChildFile ("LinkTarget/x.otqp").exists()) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, PresetWritePolicy, testing::Values (
+    WriteCase { "plain", [] (auto& f, auto&) { return f.getChildFile ("Warm.otqp"); }, true },
+    WriteCase { "subfolder to be created", [] (auto& f, auto&) { return f.getChildFile ("New/Deeper/Warm.otqp"); }, true },
+    WriteCase { "stored path with dot-dot", [] (auto&, auto&) { return PresetLibrary::resolve ("..\\..\\..\\escape.otqp"); }, false },
+    WriteCase { "dot-dot staying inside", [] (auto&, auto&) { return PresetLibrary::resolve ("Halls\\..\\ok.otqp"); }, true },
+    WriteCase { "absolute path outside", [] (auto&, auto& o) { return PresetLibrary::resolve (o.getChildFile ("x.otqp").getFullPathName()); }, false },
+    WriteCase { "folder link leading outside", [] (auto& f, auto&) { return f.getChildFile ("Escape/x.otqp"); }, false },
+    WriteCase { "file link leading outside", [] (auto& f, auto&) { return f.getChildFile ("Pointer.otqp"); }, false },
+    WriteCase { "link staying inside", [] (auto& f, auto&) { return f.getChildFile ("Inside/x.otqp"); }, true },
+    WriteCase { "relative link climbing out", [] (auto& f, auto&) { return f.getChildFile ("Halls/Up/x.otqp"); }, false },
+    WriteCase { "link loop", [] (auto& f, auto&) { return f.getChildFile ("Loop/x.otqp"); }, false },
+    WriteCase { "the folder itself", [] (auto& f, auto&) { return f; }, false },
+    WriteCase { "an existing subfolder", [] (auto& f, auto&) { return f.getChildFile ("Halls"); }, false }));
+
+TEST_F (PresetLibraryTest, FailedSaveKeepsTheExistingPreset)
+{
+    ASSERT_TRUE (saveAs ("Keep", folder).wasOk());
+    const auto before = folder.getChildFile ("Keep.otqp").loadFileAsString();
+
+    // A file standing where the save needs a folder makes the write fail.
+    folder.getChildFile ("Blocked").replaceWithText ("a file, not a folder");
+    processor->setParameter (ParameterTable::reverb, 0.2f);
+    EXPECT_TRUE (PresetLibrary::save (*processor, folder.getChildFile ("Blocked/Keep.otqp")).failed());
+
+    EXPECT_EQ (folder.getChildFile ("Keep.otqp").loadFileAsString(), before);
+    EXPECT_EQ (folder.getChildFile ("Blocked").loadFileAsString(), "a file, not a folder");
+}
+
+TEST_F (PresetLibraryTest, HostilePresetFilesAreRefusedWithoutHarm)
+{
+    PresetLibrary::ensurePresetFolderExists();
+    const auto file = folder.getChildFile ("Hostile.otqp");
+
+    std::string deep;
+    for (int i = 0; i < 60000; ++i)
+        deep += "<Value>";
+
+    const std::vector<std::string> contents {
+        "", "garbage", "<ostrelPatch", std::string (3 << 20, '<'), "<ostrelPatch>" + deep,
+        "<!DOCTYPE x [<!ENTITY a \"b\">]><ostrelPatch><Properties deviceProductID=\"com.ostrel.DalvuneTQ5190\">"
+        "<Value property=\"reverb\">&a;</Value></Properties></ostrelPatch>",
+        std::string ("\xff\xfe\x00\x01", 4)
+    };
+
+    for (const auto& content : contents)
+    {
+        file.replaceWithData (content.data(), content.size());
+        EXPECT_EQ (PresetLibrary::load (*processor, "Hostile.otqp"), notPatch) << content.substr (0, 40);
+        EXPECT_EQ (processor->getParameter (ParameterTable::reverb), 0.5f);
+    }
+}
+} // namespace
