@@ -4,6 +4,7 @@
 #include "PatchLoadResult.h"
 #include "ProgramSlot.h"
 #include "dsp/RoomReverb.h"
+#include "dsp/SpringReverb.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -177,7 +178,7 @@ private:
     RoomReverb roomReverb;
     RoomReverb hallReverb;
     RoomReverb plateReverb;
-    RoomReverb springReverb;
+    SpringReverb springReverb;
     RoomReverb shimmerReverb;
     const std::array<ModuleModel*, ParameterTable::numModels> models { &roomReverb, &hallReverb, &plateReverb,
                                                                       &springReverb, &shimmerReverb };

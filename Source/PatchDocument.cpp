@@ -94,13 +94,80 @@ bool startsWith (const char* p, const char* end, const char* token)
     const auto length = std::strlen (token);
     return (size_t) (end - p) >= length && std::memcmp (p, token, length) == 0;
 }
+
+bool isWellFormedUtf8 (const unsigned char* p, const unsigned char* end)
+{
+    while (p < end)
+    {
+        const auto lead = *p++;
+
+        if (lead == 0)
+            return false;
+
+        if (lead < 0x80)
+            continue;
+
+        int continuations = lead >= 0xc2 && lead <= 0xdf   ? 1
+                          : lead >= 0xe0 && lead <= 0xef ? 2
+                          : lead >= 0xf0 && lead <= 0xf4 ? 3
+                                                         : -1;
+
+        if (continuations < 0 || end - p < continuations)
+            return false;
+
+        for (; continuations > 0; --continuations)
+            if ((*p++ & 0xc0) != 0x80)
+                return false;
+    }
+
+    return true;
+}
 } // namespace
+
+bool isWellFormedUtf8 (const char* text, size_t numBytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*> (text);
+    return isWellFormedUtf8 (p, p + numBytes);
+}
 
 bool isSafeToParse (const char* text, size_t numBytes)
 {
     const char* p = text;
     const char* end = text + numBytes;
     int depth = 0;
+
+    // JUCE's parser walks multi-byte sequences without checking their continuation
+    // bytes, so a lead byte just before the end of the text takes it past the end
+    // (found by fuzzing).
+    if (! isWellFormedUtf8 (text, numBytes))
+        return false;
+
+    // Processing instructions and declarations are looked for in the raw text, not
+    // through the tag reading below, which a malformed tag could lead astray. JUCE's
+    // parser loops forever on a processing instruction inside an element (found by
+    // fuzzing), and document types and entities are not part of this format.
+    const char* body = p;
+    while (body < end && juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) (unsigned char) *body))
+        ++body;
+
+    if (startsWith (body, end, "<?"))
+    {
+        const auto* declarationEnd = find (body + 2, end, "?>");
+
+        if (declarationEnd == nullptr)
+            return false;
+
+        body = declarationEnd + 2;
+    }
+
+    for (const char* q = body; (q = find (q, end, "<")) != nullptr; ++q)
+    {
+        if (startsWith (q, end, "<?"))
+            return false;
+
+        if (startsWith (q, end, "<!") && ! startsWith (q, end, "<!--") && ! startsWith (q, end, "<![CDATA["))
+            return false;
+    }
 
     while (p < end)
     {
@@ -116,10 +183,8 @@ bool isSafeToParse (const char* text, size_t numBytes)
             close = find (p + 4, end, "-->");
         else if (startsWith (p, end, "<![CDATA["))
             close = find (p + 9, end, "]]>");
-        else if (startsWith (p, end, "<!"))
-            return false; // document types and entities: not part of this format
         else if (startsWith (p, end, "<?"))
-            close = find (p + 2, end, "?>");
+            close = find (p + 2, end, "?>"); // the declaration: the only one let through above
         else if (startsWith (p, end, "</"))
         {
             close = find (p + 2, end, ">");

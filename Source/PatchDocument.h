@@ -52,8 +52,13 @@ juce::String encode (int parameterIndex, float value);
 /** The value a text reads back as. Text that is not a finite number reads as 0. */
 float decode (int parameterIndex, const juce::String& text);
 
-/** False for text the parser must not see: deeper than maxNestingDepth, a document
-    type or entity declaration (never part of this format), or an unterminated
+/** Well-formed UTF-8 without zero bytes: the only text JUCE's strings and parser
+    handle safely. */
+bool isWellFormedUtf8 (const char* text, size_t numBytes);
+
+/** False for text the parser must not see: not well-formed UTF-8 or with zero bytes,
+    deeper than maxNestingDepth, a document type or entity declaration or a processing
+    instruction inside an element (never part of this format), or an unterminated
     markup construct. */
 bool isSafeToParse (const char* utf8, size_t numBytes);
 

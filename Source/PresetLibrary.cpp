@@ -7,6 +7,23 @@ namespace
 {
 constexpr int maxLinksFollowed = 40;
 
+// Real preset paths are short; stored paths come from host sessions.
+constexpr int maxPathLength = 4096;
+
+/** Whether a file lies below a folder, by comparing the tidied paths. JUCE's own
+    isAChildOf walks up one recursive call per folder, which a hostile path can turn
+    into a stack overflow; this cannot. */
+bool isInside (const juce::File& file, const juce::File& folder)
+{
+    const auto prefix = juce::File::addTrailingSeparator (folder.getFullPathName());
+    const auto path = file.getFullPathName();
+
+    if (path.length() > maxPathLength || path.length() <= prefix.length())
+        return false;
+
+    return juce::File::areFileNamesCaseSensitive() ? path.startsWith (prefix) : path.startsWithIgnoreCase (prefix);
+}
+
 /** The path components of an absolute file below its root. */
 juce::StringArray componentsBelowRoot (const juce::File& file, juce::File& root)
 {
@@ -65,7 +82,7 @@ juce::String PresetLibrary::toPresetPath (const juce::File& file)
 {
     const auto folder = getPresetFolder();
 
-    if (! file.isAChildOf (folder))
+    if (! isInside (file, folder))
         return file.getFullPathName();
 
     return file.getRelativePathFrom (folder).replaceCharacter (juce::File::getSeparatorChar(), '\\');
@@ -150,13 +167,13 @@ bool PresetLibrary::mayWrite (const juce::File& target)
 {
     const auto folder = getPresetFolder();
 
-    if (! target.isAChildOf (folder))
+    if (! isInside (target, folder))
         return false;
 
     const auto realFolder = followLinks (folder);
     const auto realTarget = followLinks (target);
 
-    return realFolder.has_value() && realTarget.has_value() && realTarget->isAChildOf (*realFolder)
+    return realFolder.has_value() && realTarget.has_value() && isInside (*realTarget, *realFolder)
         && ! realTarget->isDirectory();
 }
 
@@ -228,4 +245,10 @@ bool PresetLibrary::checkModified (DalvuneTQ5190AudioProcessor& processor)
 {
     auto document = readDocument (resolve (processor.getCurrentPresetPath()));
     return document != nullptr && processor.differsFromPatchXml (std::move (document));
+}
+
+juce::String PresetLibrary::newerVersionMessage (const juce::String& presetPath)
+{
+    return "\"" + presetPath + "\"\nwas made using a newer version of " + juce::String ("Dalvune TQ5190")
+         + ".\nTo use this preset correctly, please install the newest version from: " + DALVUNE_DOWNLOADS;
 }

@@ -75,6 +75,9 @@ public:
         unreadable file counts as not modified. */
     static bool checkModified (DalvuneTQ5190AudioProcessor&);
 
+    /** What the user is told about a preset written by a newer version. */
+    static juce::String newerVersionMessage (const juce::String& presetPath);
+
     /** The parsed document of a preset file, after the size and safety checks. */
     static std::unique_ptr<juce::XmlElement> readDocument (const juce::File& file);
 

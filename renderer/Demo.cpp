@@ -13,7 +13,7 @@ namespace Demo
 namespace
 {
 // The models that have their own algorithm so far, by model index.
-constexpr int modelsToRender[] = { 0 };
+constexpr int modelsToRender[] = { 0, 3 };
 
 constexpr double demoRate = 48000.0;
 

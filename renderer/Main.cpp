@@ -31,20 +31,29 @@ int main (int argc, char* argv[])
         return 0;
     }
 
+    const auto fail = [] (const juce::Result& result)
+    {
+        std::cerr << "dalvune-render: " << result.getErrorMessage() << std::endl;
+        return 1;
+    };
+
+    if (auto preset = Renderer::applyPresetFile (options, std::cerr); preset.failed())
+        return fail (preset);
+
     if (options.listParameters)
     {
         std::cout << Renderer::parameterTable (options.parameters);
         return 0;
     }
 
+    if (auto saved = Renderer::savePresetFile (options); saved.failed())
+        return fail (saved);
+
+    if (options.output == juce::File() && ! options.isDemo())
+        return 0; // only a preset was asked for
+
     const auto result = options.isDemo() ? Demo::run (options.demoFolder, std::cout)
                                          : Renderer::run (options, std::cout, std::cerr, isatty (STDERR_FILENO) != 0);
 
-    if (result.failed())
-    {
-        std::cerr << "dalvune-render: " << result.getErrorMessage() << std::endl;
-        return 1;
-    }
-
-    return 0;
+    return result.failed() ? fail (result) : 0;
 }

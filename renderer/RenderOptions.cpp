@@ -49,6 +49,7 @@ juce::String RenderOptions::usage()
            "       dalvune-render --impulse [options] OUTPUT\n"
            "       dalvune-render --demo FOLDER\n"
            "       dalvune-render --list-params [options]\n"
+           "       dalvune-render [options] --save-preset FILE.otqp\n"
            "\n"
            "Renders audio through the Dalvune TQ5190 processor. INPUT is any WAV, AIFF, FLAC\n"
            "or Ogg file; OUTPUT is written as WAV at the input's sample rate.\n"
@@ -67,7 +68,11 @@ juce::String RenderOptions::usage()
            "  --impulse                               render the impulse response, print RT60\n"
            "  --rate HZ                               sample rate of --impulse (default 48000)\n"
            "  --block N                               host block size (default 512)\n"
-           "  --demo FOLDER                           render the built-in demo into FOLDER\n";
+           "  --demo FOLDER                           render the built-in demo into FOLDER\n"
+           "  --preset FILE.otqp                      apply a preset file first (other options\n"
+           "                                          given go on top)\n"
+           "  --save-preset FILE.otqp                 write the resulting settings as a preset;\n"
+           "                                          INPUT and OUTPUT may then be left out\n";
 }
 
 juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOptions& result)
@@ -241,6 +246,13 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOpt
 
             result.blockSize = (int) size;
         }
+        else if (name == "--preset" || name == "--save-preset")
+        {
+            if (! takeValue (value) || value.isEmpty())
+                return error ("missing file for " + name);
+
+            (name == "--preset" ? result.presetFile : result.savePresetFile) = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        }
         else if (name == "--demo")
         {
             if (! takeValue (value) || value.isEmpty())
@@ -261,6 +273,9 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOpt
 
         return juce::Result::ok();
     }
+
+    if (result.savePresetFile != juce::File() && positional.isEmpty() && ! result.impulse)
+        return juce::Result::ok(); // only the preset is written
 
     const int expected = result.impulse ? 1 : 2;
 

@@ -29,6 +29,8 @@ struct RenderOptions
     bool listParameters = false;
     bool showHelp = false;
     juce::File demoFolder;
+    juce::File presetFile;     // applied first; the options given on the line go on top
+    juce::File savePresetFile; // the resulting settings written as a preset file
 
     bool isDemo() const { return demoFolder != juce::File(); }
 

@@ -3,6 +3,7 @@
 #include "DalvuneTQ5190AudioProcessor.h"
 #include "DecayAnalysis.h"
 #include "ParameterTable.h"
+#include "PresetLibrary.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -228,6 +229,67 @@ juce::String Renderer::parameterTable (const std::vector<std::pair<int, float>>&
     }
 
     return text;
+}
+
+juce::Result Renderer::applyPresetFile (RenderOptions& options, std::ostream& err)
+{
+    if (options.presetFile == juce::File())
+        return juce::Result::ok();
+
+    if (! options.presetFile.existsAsFile())
+        return juce::Result::fail ("cannot read preset: no such file " + options.presetFile.getFullPathName());
+
+    DalvuneTQ5190AudioProcessor processor;
+
+    switch (PresetLibrary::loadFile (processor, options.presetFile))
+    {
+        case otherProduct:
+            return juce::Result::fail ("not a Dalvune TQ5190 preset: " + options.presetFile.getFullPathName());
+
+        case newerVersion:
+            err << PresetLibrary::newerVersionMessage (options.presetFile.getFullPathName()) << std::endl;
+            break;
+
+        case loaded:
+            break;
+
+        case notPatch:
+        case stateLoaded:
+        default:
+            return juce::Result::fail ("not a preset file: " + options.presetFile.getFullPathName());
+    }
+
+    std::vector<std::pair<int, float>> parameters;
+
+    for (int i = 0; i < ParameterTable::count; ++i)
+        parameters.emplace_back (i, processor.getParameter (i));
+
+    parameters.insert (parameters.end(), options.parameters.begin(), options.parameters.end());
+    options.parameters = parameters;
+    return juce::Result::ok();
+}
+
+juce::Result Renderer::savePresetFile (const RenderOptions& options)
+{
+    if (options.savePresetFile == juce::File())
+        return juce::Result::ok();
+
+    DalvuneTQ5190AudioProcessor processor;
+
+    for (auto [index, value] : options.parameters)
+        processor.setParameter (index, value);
+
+    processor.setCurrentPresetPath (PresetLibrary::toPresetPath (options.savePresetFile));
+
+    // The file named on the command line is the user's own choice of place, like
+    // the rendered audio: it is not held to the preset folder.
+    if (! options.savePresetFile.getParentDirectory().isDirectory())
+        return juce::Result::fail ("cannot write preset: no such folder " + options.savePresetFile.getParentDirectory().getFullPathName());
+
+    if (auto r = PresetLibrary::writePresetFile (processor, options.savePresetFile); r.failed())
+        return juce::Result::fail ("cannot write preset: " + options.savePresetFile.getFullPathName());
+
+    return juce::Result::ok();
 }
 
 juce::Result Renderer::writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,

@@ -46,6 +46,14 @@ public:
         user go to `out` (results) and `err` (progress). */
     static juce::Result run (const RenderOptions&, std::ostream& out, std::ostream& err, bool progressToTerminal);
 
+    /** Applies --preset: its values go in front of the options' own, so the options
+        given on the command line win. A preset of a newer version is used with the
+        warning on `err`; another product's file or a file that is no preset is an error. */
+    static juce::Result applyPresetFile (RenderOptions& options, std::ostream& err);
+
+    /** Writes --save-preset: the settings of the options as a preset file. */
+    static juce::Result savePresetFile (const RenderOptions& options);
+
     /** Writes a buffer as WAV through a temporary file beside the target, so an
         existing file is never left half-written. */
     static juce::Result writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,

@@ -352,7 +352,24 @@ INSTANTIATE_TEST_SUITE_P (Table, HostileState, testing::Values (
                                            "<ostrelPatch><Properties><Preset><Channel><Value property=\"reverb\">&b;</Value>"
                                            "</Channel></Preset></Properties></ostrelPatch>");
                    } },
-    HostileChunk { "unterminated comment", [] (auto&) { return chunkAround ("<ostrelPatch><!-- open"); } }));
+    HostileChunk { "unterminated comment", [] (auto&) { return chunkAround ("<ostrelPatch><!-- open"); } },
+    HostileChunk { "processing instruction inside an element", [] (auto&)
+                   {
+                       return chunkAround ("<?xml version=\"1.0\"?><ostrelPatch><Properties>x<?pi stuff?>text</Properties></ostrelPatch>");
+                   } },
+    HostileChunk { "malformed UTF-8 before the end", [] (auto& good)
+                   {
+                       auto m = good;
+                       auto* text = static_cast<char*> (m.getData());
+                       text[m.getSize() - 3] = (char) 0xf0; // a four-byte lead with the terminator after it
+                       return m;
+                   } },
+    HostileChunk { "zero byte inside the text", [] (auto& good)
+                   {
+                       auto m = good;
+                       static_cast<char*> (m.getData())[100] = 0;
+                       return m;
+                   } }));
 
 TEST (PatchDocument, MissingAndExtraPartsApplyOnlyWhatIsThere)
 {

@@ -213,6 +213,7 @@ INSTANTIATE_TEST_SUITE_P (Table, PresetWritePolicy, testing::Values (
     WriteCase { "relative link climbing out", [] (auto& f, auto&) { return f.getChildFile ("Halls/Up/x.otqp"); }, false },
     WriteCase { "link loop", [] (auto& f, auto&) { return f.getChildFile ("Loop/x.otqp"); }, false },
     WriteCase { "the folder itself", [] (auto& f, auto&) { return f; }, false },
+    WriteCase { "thousands of folders deep", [] (auto&, auto&) { return PresetLibrary::resolve (juce::String::repeatedString ("a\\", 3000) + "x.otqp"); }, false },
     WriteCase { "an existing subfolder", [] (auto& f, auto&) { return f.getChildFile ("Halls"); }, false }));
 
 TEST_F (PresetLibraryTest, FailedSaveKeepsTheExistingPreset)

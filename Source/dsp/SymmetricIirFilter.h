@@ -4,6 +4,7 @@
 #include "RateBands.h"
 
 #include <array>
+#include <cstddef>
 
 /** A fixed-order recursive filter with a symmetric numerator whose coefficients are
     chosen, never computed, from one of eight sets by sample-rate band:
@@ -26,6 +27,13 @@ public:
     };
 
     using Table = std::array<Coefficients, 8>;
+
+    /** A table with one set replaced. */
+    static constexpr Table withSet (Table base, size_t set, const Coefficients& replacement)
+    {
+        base[set] = replacement;
+        return base;
+    }
 
     explicit SymmetricIirFilter (const Table& tableToUse) : table (tableToUse)
     {

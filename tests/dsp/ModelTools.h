@@ -2,6 +2,8 @@
 
 #include "dsp/ModuleModel.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -40,9 +42,11 @@ struct Stereo
     std::vector<float> left, right;
 };
 
-/** Runs a stereo signal through in blocks. */
+/** Runs a stereo signal through in blocks, with denormals flushed as the processor
+    runs every model. */
 inline Stereo runStereo (ModuleModel& model, Stereo signal, int blockSize = 512)
 {
+    juce::ScopedNoDenormals noDenormals;
     const int n = (int) signal.left.size();
 
     for (int start = 0; start < n; start += blockSize)
@@ -56,6 +60,7 @@ inline Stereo runStereo (ModuleModel& model, Stereo signal, int blockSize = 512)
 
 inline std::vector<float> runMono (ModuleModel& model, std::vector<float> signal, int blockSize = 512)
 {
+    juce::ScopedNoDenormals noDenormals;
     const int n = (int) signal.size();
 
     for (int start = 0; start < n; start += blockSize)

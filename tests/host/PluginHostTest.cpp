@@ -155,12 +155,17 @@ TEST_F (PluginFormatFixture, Vst3ShowsTheProductToTheHost)
     checkLayouts (*instance);
 }
 
-TEST_F (PluginFormatFixture, Vst3RingsAfterAnImpulse)
+TEST_F (PluginFormatFixture, Vst3RingsAfterAnImpulseWithEveryModel)
 {
     juce::VST3PluginFormat format;
-    auto instance = load (format, DALVUNE_VST3_PATH);
-    ASSERT_NE (instance, nullptr);
-    EXPECT_GT (tailEnergyAfterImpulse (*instance), 1.0e-4);
+
+    for (float type : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f })
+    {
+        auto instance = load (format, DALVUNE_VST3_PATH);
+        ASSERT_NE (instance, nullptr);
+        findParameter (*instance, "reverbType")->setValueNotifyingHost (type);
+        EXPECT_GT (tailEnergyAfterImpulse (*instance), 1.0e-4) << findParameter (*instance, "reverbType")->getCurrentValueAsText();
+    }
 }
 
 TEST_F (PluginFormatFixture, Vst3WritesGoThroughTheProcessorsSetter)

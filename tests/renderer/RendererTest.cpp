@@ -163,6 +163,58 @@ TEST_F (RendererFixture, ListsTheParameterTable)
     EXPECT_TRUE (result.output.contains ("1.23"));
 }
 
+TEST_F (RendererFixture, PresetsRoundTripThroughTheCommandLine)
+{
+    const auto preset = file ("Hall.otqp");
+    auto result = render ({ "--type", "hall", "--reverb", "0.8", "--stereo", "--save-preset", preset.getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (preset.loadFileAsString().contains ("<Value property=\"reverb\" type=\"number\">0.80000</Value>"));
+
+    // Applied first; the options on the line go on top.
+    result = render ({ "--preset", preset.getFullPathName(), "--tone", "0.1", "--list-params" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (result.output.contains ("Hall")) << result.output;
+    EXPECT_TRUE (result.output.contains ("8.00"));
+    EXPECT_TRUE (result.output.contains ("1.00"));
+
+    // Saved again from the loaded preset: the same file.
+    const auto again = file ("Again.otqp");
+    ASSERT_EQ (render ({ "--preset", preset.getFullPathName(), "--save-preset", again.getFullPathName() }).exitCode, 0);
+    EXPECT_EQ (again.loadFileAsString(), preset.loadFileAsString());
+
+    // And it renders.
+    const auto input = writeInput ("in.wav", 1, 44100.0, 0.2);
+    result = render ({ "--preset", preset.getFullPathName(), "--tail", "0.1", input.getFullPathName(), file ("out.wav").getFullPathName() });
+    EXPECT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (file ("out.wav").existsAsFile());
+}
+
+TEST_F (RendererFixture, NewerPresetsRenderWithAWarningOtherProductsAreRefused)
+{
+    ASSERT_EQ (render ({ "--save-preset", file ("p.otqp").getFullPathName() }).exitCode, 0);
+    const auto text = file ("p.otqp").loadFileAsString();
+    file ("newer.otqp").replaceWithText (text.replace ("presetVersion=\"1.0\"", "presetVersion=\"1.1\""));
+    file ("other.otqp").replaceWithText (text.replace ("com.ostrel.DalvuneTQ5190", "com.other.Reverb"));
+    file ("junk.otqp").replaceWithText ("<not a preset>");
+
+    auto result = render ({ "--preset", file ("newer.otqp").getFullPathName(), "--list-params" });
+    EXPECT_EQ (result.exitCode, 0);
+    EXPECT_TRUE (result.output.contains ("was made using a newer version of Dalvune TQ5190.")) << result.output;
+    EXPECT_TRUE (result.output.contains ("please install the newest version from: "));
+
+    result = render ({ "--preset", file ("other.otqp").getFullPathName(), "--list-params" });
+    EXPECT_NE (result.exitCode, 0);
+    EXPECT_TRUE (result.output.contains ("not a Dalvune TQ5190 preset")) << result.output;
+
+    result = render ({ "--preset", file ("junk.otqp").getFullPathName(), "--list-params" });
+    EXPECT_NE (result.exitCode, 0);
+    EXPECT_TRUE (result.output.contains ("not a preset file")) << result.output;
+
+    result = render ({ "--preset", file ("none.otqp").getFullPathName(), "--list-params" });
+    EXPECT_NE (result.exitCode, 0);
+    EXPECT_TRUE (result.output.contains ("cannot read preset")) << result.output;
+}
+
 struct FailingRun
 {
     const char* what;

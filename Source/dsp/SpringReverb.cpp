@@ -1,0 +1,635 @@
+#include "SpringReverb.h"
+
+#include "LengthRounding.h"
+#include "RateBands.h"
+
+#include <cmath>
+
+namespace
+{
+/** The spring's own pseudo-random sequence, so that its noise is the same on every
+    platform (the classic 32-bit linear congruential step, 15 bits out). */
+struct NoiseGenerator
+{
+    juce::uint32 state = 5778;
+
+    int next() noexcept
+    {
+        state = state * 214013u + 2531011u;
+        return (int) ((state >> 16) & 32767u);
+    }
+};
+
+struct ModulationDepths
+{
+    float noise, lfo;
+};
+
+// Noise and LFO depths in samples of lowLine1, lowLine2, highLine1, highLine2 by
+// the eight sample-rate bands.
+constexpr ModulationDepths depthsByBand[8][4] = {
+    { { 3.0f, 6.5f }, { 5.0f, 4.5f }, { 1.5f, 6.5f }, { 2.5f, 4.5f } },
+    { { 3.265306f, 7.074830f }, { 5.442177f, 4.897959f }, { 1.632653f, 7.074830f }, { 2.721088f, 4.897959f } },
+    { { 6.0f, 13.0f }, { 10.0f, 9.0f }, { 3.0f, 13.0f }, { 5.0f, 9.0f } },
+    { { 6.530612f, 14.149660f }, { 10.884354f, 9.795918f }, { 3.265306f, 14.149660f }, { 5.442177f, 9.795918f } },
+    { { 12.0f, 26.0f }, { 20.0f, 18.0f }, { 6.0f, 26.0f }, { 10.0f, 18.0f } },
+    { { 13.061225f, 28.299320f }, { 21.768707f, 19.591837f }, { 6.530612f, 28.299320f }, { 10.884354f, 19.591837f } },
+    { { 24.0f, 52.0f }, { 40.0f, 36.0f }, { 12.0f, 52.0f }, { 20.0f, 36.0f } },
+    { { 26.122450f, 56.598640f }, { 43.537415f, 39.183674f }, { 13.061225f, 56.598640f }, { 21.768707f, 39.183674f } },
+};
+
+constexpr double couplingGain = 0.05;
+constexpr double highShare = (double) 0.001f;
+} // namespace
+
+SpringReverb::SpringReverb() : ModuleModel ("SpringReverb", standardSlots)
+{
+    // The noise walk of all four lines, and where each starts.
+    NoiseGenerator generator;
+
+    for (auto& value : noiseTable)
+        value = (float) generator.next() / 32767.0f;
+
+    ChirpDelayLine* lines[] = { &lowLine1, &lowLine2, &highLine1, &highLine2 };
+
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const float scaled = (float) generator.next() / 32767.0f * 65535.0f;
+        noiseStarts[i] = juce::jlimit (0, noiseTableSize - 1, (int) scaled);
+        lines[i]->setNoiseTable (noiseTable.data(), noiseStarts[i]);
+    }
+
+    // Changing "StereoOn" keeps the springs ringing: the next block only reads other taps.
+    clearsOnStereoChange = false;
+    finishConstruction();
+}
+
+void SpringReverb::setSampleRate (float fs)
+{
+    ModuleModel::setSampleRate (fs);
+
+    for (auto* m : std::initializer_list<ModuleBase*> {
+             &lowCascade1, &lowCascade2, &highCascade1, &highCascade2, &bypassDelay1, &bypassDelay2,
+             &lowLine1, &lowLine2, &highLine1, &highLine2, &bypassHigh1, &bypassHigh2, &bypassHigh3, &bypassHigh4,
+             &cascadeLow1, &cascadeLow2, &cascadeLow3, &cascadeLow4, &toneFilter1, &toneFilter2, &inputHighPass,
+             &lowHighPass1, &lowHighPass2, &highHighPass1, &highHighPass2, &chirpEq, &outputLowPass,
+             &decimFilter1, &decimFilter2, &decimFilter3, &decimFilter4 })
+        m->setSampleRate (fs);
+
+    modulator1.setSampleRate (fs);
+    modulator2.setSampleRate (fs);
+
+    struct ReducedRate
+    {
+        int lowFactor, lowLimit, highFactor, highMask;
+        bool oversampled;
+    };
+
+    const ReducedRate setting = fs < 34050.0f   ? ReducedRate { 3, 2, 1, 1, false }
+                              : fs < 46000.0f   ? ReducedRate { 5, 4, 2, 1, false }
+                              : fs < 68000.0f   ? ReducedRate { 11, 10, 2, 1, true }
+                              : fs < 92000.0f   ? ReducedRate { 10, 9, 4, 3, false }
+                              : fs < 136200.0f  ? ReducedRate { 11, 10, 4, 3, false }
+                              : fs < 184200.0f  ? ReducedRate { 20, 19, 8, 7, false }
+                                                : ReducedRate { 22, 21, 8, 7, false };
+
+    lowFactor = setting.lowFactor;
+    lowLimit = setting.lowLimit;
+    highFactor = setting.highFactor;
+    highMask = setting.highMask;
+    oversampled = setting.oversampled;
+
+    // Between 46 and 68 kHz the low cascades run on a twice-oversampled signal, so
+    // that the reduced rate lands near the 8.8 kHz of the other bands.
+    if (oversampled)
+        for (size_t i = 0; i < overFilter.size(); ++i)
+            overFilter[i].setSampleRate (i < 4 ? fs : 2.0f * fs);
+}
+
+void SpringReverb::clear()
+{
+    for (auto* m : std::initializer_list<DspBase*> {
+             &lowCascade1, &lowCascade2, &highCascade1, &highCascade2, &bypassDelay1, &bypassDelay2, &modulator1,
+             &modulator2, &lowLine1, &lowLine2, &highLine1, &highLine2, &bypassHigh1, &bypassHigh2, &bypassHigh3,
+             &bypassHigh4, &cascadeLow1, &cascadeLow2, &cascadeLow3, &cascadeLow4, &toneFilter1, &toneFilter2,
+             &inputHighPass, &lowHighPass1, &lowHighPass2, &highHighPass1, &highHighPass2, &chirpEq, &outputLowPass,
+             &decimFilter1, &decimFilter2, &decimFilter3, &decimFilter4 })
+        m->clear();
+
+    for (auto& f : overFilter)
+        f.clear();
+
+    inputBufferL.fill (0.0);
+    inputBufferR.fill (0.0);
+    inputIndex = 0;
+    lowCounter = highCounter = 0;
+    p1L = p2L = p1R = p2R = 0.0;
+    g1L = g2L = g1R = g2R = 0.0;
+    c1L = c2L = c1R = c2R = 0.0;
+}
+
+void SpringReverb::initialise()
+{
+    for (auto* m : std::initializer_list<DspBase*> {
+             &lowCascade1, &lowCascade2, &highCascade1, &highCascade2, &bypassDelay1, &bypassDelay2, &modulator1,
+             &modulator2, &lowLine1, &lowLine2, &highLine1, &highLine2, &bypassHigh1, &bypassHigh2, &bypassHigh3,
+             &bypassHigh4, &cascadeLow1, &cascadeLow2, &cascadeLow3, &cascadeLow4, &toneFilter1, &toneFilter2,
+             &inputHighPass, &lowHighPass1, &lowHighPass2, &highHighPass1, &highHighPass2, &chirpEq, &outputLowPass,
+             &decimFilter1, &decimFilter2, &decimFilter3, &decimFilter4 })
+        m->initialise();
+
+    for (auto& f : overFilter)
+        f.initialise();
+
+    ModuleModel::initialise();
+}
+
+void SpringReverb::update()
+{
+    for (auto* m : std::initializer_list<DspBase*> {
+             &lowCascade1, &lowCascade2, &highCascade1, &highCascade2, &bypassDelay1, &bypassDelay2, &modulator1,
+             &modulator2, &lowLine1, &lowLine2, &highLine1, &highLine2, &bypassHigh1, &bypassHigh2, &bypassHigh3,
+             &bypassHigh4, &cascadeLow1, &cascadeLow2, &cascadeLow3, &cascadeLow4, &toneFilter1, &toneFilter2,
+             &inputHighPass, &lowHighPass1, &lowHighPass2, &highHighPass1, &highHighPass2, &chirpEq, &outputLowPass,
+             &decimFilter1, &decimFilter2, &decimFilter3, &decimFilter4 })
+        m->update();
+
+    for (auto& f : overFilter)
+        f.update();
+
+    dryRamp.startRamp();
+    wetRamp.startRamp();
+}
+
+//==============================================================================
+void SpringReverb::setReverbAmount (float v)
+{
+    reverbAmount = std::log (1.0f + 80.0f * v) / std::log (81.0f);
+    feedback = reverbAmount * -0.815f;
+}
+
+void SpringReverb::setToneAmount (float v)
+{
+    toneAmount = std::log (1.0f + 4.445f * v) / std::log (5.445f);
+    applyToneSettings();
+}
+
+void SpringReverb::applyToneSettings() noexcept
+{
+    const float gainDb = juce::jlimit (-20.0f, 20.0f, (1.0f - toneAmount) * -6.0f);
+    toneFilter1.setHighShelf (1000.0f, 0.49497f, gainDb);
+    toneFilter2.setHighShelf (1000.0f, 0.49497f, gainDb);
+}
+
+void SpringReverb::toneChanged()
+{
+    toneFilter1.update();
+    toneFilter2.update();
+}
+
+void SpringReverb::snapSmoothedValues()
+{
+    feedback = reverbAmount * -0.815f;
+    applyToneSettings();
+}
+
+void SpringReverb::designSpring (int spring, float seconds, float transitionHz, float cascadeCoefficient,
+                                 float bypassCoefficient)
+{
+    const float fs = sampleRate;
+    const float K = fs * 0.5f / transitionHz;
+
+    // The low-frequency group delay of the 100-stage cascade, in samples, comes off
+    // the line so that the whole spring keeps its length.
+    const int cascadeDelay = (int) ((1.0f - cascadeCoefficient) / (1.0f + cascadeCoefficient) * (K * 100.0f));
+    const int length = nextPrime (nearestHalfUp (fs * seconds - (float) cascadeDelay));
+
+    auto& low = spring == 0 ? lowLine1 : lowLine2;
+    auto& high = spring == 0 ? highLine1 : highLine2;
+    auto& bypass = spring == 0 ? bypassDelay1 : bypassDelay2;
+
+    low.setLength (length, K);
+    high.setLength (nextPrime (nearestHalfUp ((float) length / 2.3f)), fs * 5.0f / 44100.0f);
+    bypass.design (100.0f, (float) highFactor, bypassCoefficient, 10000.0f);
+}
+
+void SpringReverb::applyFixedSettings()
+{
+    const float fs = sampleRate;
+
+    chirpEq.setTransitionFrequency (4350.0f);
+
+    lowCascade1.setStages (100.0f);
+    lowCascade1.setCoefficient (0.7f);
+    lowCascade2.setStages (100.0f);
+    lowCascade2.setCoefficient (0.777f);
+
+    designSpring (0, 0.06f, 4350.0f, 0.7f, -0.5f);
+    designSpring (1, 0.0677f, 4350.0f, 0.777f, -0.566f);
+
+    highCascade1.setStages (100.0f);
+    highCascade1.setCoefficient (-0.5f);
+    highCascade2.setStages (100.0f);
+    highCascade2.setCoefficient (-0.566f);
+
+    const auto& depths = depthsByBand[RateBands::coefficientSet (fs)];
+    ChirpDelayLine* lines[] = { &lowLine1, &lowLine2, &highLine1, &highLine2 };
+
+    for (size_t i = 0; i < 4; ++i)
+    {
+        lines[i]->setNoiseDepth (depths[i].noise);
+        lines[i]->setLfoDepth (depths[i].lfo);
+        lines[i]->setRippleCount (0.5f);
+    }
+
+    for (auto* line : { &lowLine1, &highLine1 })
+    {
+        line->setRippleGain (0.096875f);
+        line->setEchoGain (0.086249f);
+    }
+
+    for (auto* line : { &lowLine2, &highLine2 })
+    {
+        line->setRippleGain (0.090625f);
+        line->setEchoGain (0.095833f);
+    }
+
+    const float x7 = fs * 7.0f / 44100.0f;
+    tapLow1 = lowLine1.getLength();
+    tapHigh1 = highLine1.getLength();
+    tapLow2 = lowLine2.getLength();
+    tapHigh2 = highLine2.getLength();
+    tapLow1Wide = nextPrime ((int) ((float) tapLow1 + x7));
+    tapHigh1Wide = nextPrime ((int) ((float) tapHigh1 / 2.3f + x7));
+    tapLow2Wide = nextPrime ((int) ((float) tapLow2 + x7));
+    tapHigh2Wide = nextPrime ((int) ((float) tapHigh2 / 2.3f + x7));
+
+    modulator1.setFrequency (2.1f);
+    modulator2.setFrequency (1.7f);
+
+    chirpEq.setPeakFrequency (135.0f);
+    chirpEq.setBandwidth (1500.0f);
+    lowHighPass1.setCutoff (40.0f);
+    lowHighPass2.setCutoff (40.0f);
+    highHighPass1.setCutoff (4200.0f);
+    highHighPass2.setCutoff (4200.0f);
+    inputHighPass.setCutoff (135.0f);
+}
+
+SpringReverb::Layout SpringReverb::getLayout() const noexcept
+{
+    return { { lowLine1.getLength(), lowLine2.getLength() },
+             { highLine1.getLength(), highLine2.getLength() },
+             { bypassDelay1.getDelaySamples(), bypassDelay2.getDelaySamples() },
+             tapLow1, tapLow2, tapHigh1, tapHigh2, tapLow1Wide, tapLow2Wide, tapHigh1Wide, tapHigh2Wide };
+}
+
+//==============================================================================
+template <bool oversampledBand>
+void SpringReverb::lowSections (double& u1L, double& u1R, double& u2L, double& u2R) noexcept
+{
+    // Zero-stuffed reduced rate: the cascade runs on one sample in lowFactor, scaled
+    // up by lowFactor, between two ten-pole low-passes.
+    const auto reducedRateStep = [&]
+    {
+        if (lowCounter == 0)
+        {
+            lowCascade1.processStereo (u1L, u1R);
+            lowCascade2.processStereo (u2L, u2R);
+            const double gain = (double) lowFactor;
+            u1L *= gain;
+            u1R *= gain;
+            u2L *= gain;
+            u2R *= gain;
+        }
+        else
+        {
+            u1L = u1R = u2L = u2R = 0.0;
+        }
+
+        lowCounter = lowCounter < lowLimit ? lowCounter + 1 : 0;
+    };
+
+    if constexpr (! oversampledBand)
+    {
+        decimFilter1.processStereo (u1L, u1R);
+        decimFilter2.processStereo (u2L, u2R);
+        reducedRateStep();
+        decimFilter3.processStereo (u1L, u1R);
+        decimFilter4.processStereo (u2L, u2R);
+    }
+    else
+    {
+        overFilter[0].processStereo (u1L, u1R);
+        overFilter[1].processStereo (u2L, u2R);
+        u1L *= 2.0;
+        u1R *= 2.0;
+        u2L *= 2.0;
+        u2R *= 2.0;
+
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            if (pass == 1)
+                u1L = u1R = u2L = u2R = 0.0;
+
+            overFilter[4].processStereo (u1L, u1R);
+            overFilter[5].processStereo (u2L, u2R);
+            reducedRateStep();
+            overFilter[6].processStereo (u1L, u1R);
+            overFilter[7].processStereo (u2L, u2R);
+        }
+
+        overFilter[2].processStereo (u1L, u1R);
+        overFilter[3].processStereo (u2L, u2R);
+    }
+}
+
+template <bool oversampledBand>
+void SpringReverb::lowSectionsMono (double& u1, double& u2) noexcept
+{
+    // Spring 1 in the left lane and spring 2 in the right lane of the shared filters.
+    const auto reducedRateStep = [&]
+    {
+        if (lowCounter == 0)
+        {
+            lowCascade1.processMono (u1);
+            lowCascade2.processMono (u2);
+            u1 *= (double) lowFactor;
+            u2 *= (double) lowFactor;
+        }
+        else
+        {
+            u1 = u2 = 0.0;
+        }
+
+        lowCounter = lowCounter < lowLimit ? lowCounter + 1 : 0;
+    };
+
+    if constexpr (! oversampledBand)
+    {
+        decimFilter1.processStereo (u1, u2);
+        reducedRateStep();
+        decimFilter3.processStereo (u1, u2);
+    }
+    else
+    {
+        overFilter[0].processStereo (u1, u2);
+        u1 *= 2.0;
+        u2 *= 2.0;
+
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            if (pass == 1)
+                u1 = u2 = 0.0;
+
+            overFilter[4].processStereo (u1, u2);
+            reducedRateStep();
+            overFilter[6].processStereo (u1, u2);
+        }
+
+        overFilter[2].processStereo (u1, u2);
+    }
+}
+
+template <bool wide, bool oversampledBand>
+void SpringReverb::stereoLoop (float* left, float* right, int numSamples) noexcept
+{
+    const double g = (double) feedback;
+    const double k = oversampledBand ? (double) 0.5f : (double) 0.65f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const int n = inputIndex & inputBufferMask;
+        const auto A = [&] (int back) { return inputBufferL[(size_t) ((n - back) & inputBufferMask)]; };
+        const auto B = [&] (int back) { return inputBufferR[(size_t) ((n - back) & inputBufferMask)]; };
+
+        const float m1 = modulator1.nextValue();
+        const float m2 = modulator2.nextValue();
+
+        const double xL = left[i], xR = right[i];
+        double hL = xL, hR = xR;
+        inputHighPass.highPassStereo (hL, hR);
+        inputBufferL[(size_t) n] = -hL;
+        inputBufferR[(size_t) n] = -hR;
+
+        // Low sections: with StereoOn each lane reads its own taps and signs.
+        double u1L, u2L, u1R, u2R;
+
+        if constexpr (wide)
+        {
+            u1L = couplingGain * c1L + A (tapLow1Wide) + g * p1L;
+            u2L = couplingGain * c2L + A (tapLow2) - g * p2L;
+            u1R = couplingGain * c1R + B (tapLow1) - g * p1R;
+            u2R = couplingGain * c2R + B (tapLow2Wide) + g * p2R;
+        }
+        else
+        {
+            u1L = couplingGain * c1L + A (tapLow1) + g * p1L;
+            u2L = couplingGain * c2L + A (tapLow2) + g * p2L;
+            u1R = couplingGain * c1R + B (tapLow1) + g * p1R;
+            u2R = couplingGain * c2R + B (tapLow2) + g * p2R;
+        }
+
+        lowHighPass1.highPassStereo (u1L, u1R);
+        lowHighPass2.highPassStereo (u2L, u2R);
+
+        lowSections<oversampledBand> (u1L, u1R, u2L, u2R);
+        const double q1L = u1L, q1R = u1R, q2L = u2L, q2R = u2R;
+
+        p1L = q1L;
+        p1R = q1R;
+        p2L = q2L;
+        p2R = q2R;
+        lowLine1.processStereoModulated (p1L, p1R, m1);
+        lowLine2.processStereoModulated (p2L, p2R, m2);
+        toneFilter1.processStereo (p1L, p1R);
+        toneFilter2.processStereo (p2L, p2R);
+
+        double oL = q1L + q2L, oR = q1R + q2R;
+        chirpEq.processStereo (oL, oR);
+        outputLowPass.processStereo (oL, oR);
+
+        // High sections.
+        double w1L, w2L, w1R, w2R;
+
+        if constexpr (wide)
+        {
+            w1L = A (tapHigh1Wide) + g * g1L;
+            w2L = A (tapHigh2) - g * g2L;
+            w1R = B (tapHigh1) - g * g1R;
+            w2R = B (tapHigh2Wide) + g * g2R;
+        }
+        else
+        {
+            w1L = A (tapHigh1) + g * g1L;
+            w1R = B (tapHigh1) + g * g1R;
+            w2L = A (tapHigh2) + g * g2L;
+            w2R = B (tapHigh2) + g * g2R;
+        }
+
+        highHighPass1.highPassStereo (w1L, w1R);
+        highHighPass2.highPassStereo (w2L, w2R);
+        double z1L = w1L, z1R = w1R, z2L = w2L, z2R = w2R;
+
+        cascadeLow1.processStereo (w1L, w1R);
+        cascadeLow3.processStereo (w2L, w2R);
+        highCounter &= highMask;
+
+        if (highCounter == 0)
+        {
+            highCascade1.processStereo (w1L, w1R);
+            highCascade2.processStereo (w2L, w2R);
+            const double gain = (double) highFactor;
+            w1L *= gain;
+            w1R *= gain;
+            w2L *= gain;
+            w2R *= gain;
+        }
+        else
+        {
+            w1L = w1R = w2L = w2R = 0.0;
+        }
+
+        ++highCounter;
+        cascadeLow2.processStereo (w1L, w1R);
+        cascadeLow4.processStereo (w2L, w2R);
+
+        // The band above 10 kHz goes around the cascade, delayed to stay with it.
+        bypassHigh1.processStereo (z1L, z1R);
+        bypassHigh2.processStereo (z1L, z1R);
+        bypassDelay1.processStereo (z1L, z1R);
+        bypassHigh3.processStereo (z2L, z2R);
+        bypassHigh4.processStereo (z2L, z2R);
+        bypassDelay2.processStereo (z2L, z2R);
+
+        const double h1L = w1L + z1L, h1R = w1R + z1R, h2L = w2L + z2L, h2R = w2R + z2R;
+        c1L = h1L;
+        c2L = h2L;
+        c1R = h1R;
+        c2R = h2R;
+
+        g1L = h1L;
+        g1R = h1R;
+        g2L = h2L;
+        g2R = h2R;
+        highLine1.processStereoModulated (g1L, g1R, m1);
+        highLine2.processStereoModulated (g2L, g2R, m2);
+
+        double yL = ((h1L + h2L) * highShare + oL) * k;
+        double yR = ((h1R + h2R) * highShare + oR) * k;
+        double dryL = xL, dryR = xR;
+        wetRamp.processStereo (yL, yR);
+        dryRamp.processStereo (dryL, dryR);
+
+        left[i] = (float) (yL + dryL);
+        right[i] = (float) (yR + dryR);
+        inputIndex = (inputIndex + 1) & inputBufferMask;
+    }
+}
+
+template <bool oversampledBand>
+void SpringReverb::monoLoop (float* samples, int numSamples) noexcept
+{
+    const double g = (double) feedback;
+    const double k = oversampledBand ? (double) 0.5f : (double) 0.65f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const int n = inputIndex & inputBufferMask;
+        const auto A = [&] (int back) { return inputBufferL[(size_t) ((n - back) & inputBufferMask)]; };
+
+        const float m1 = modulator1.nextValue();
+        const float m2 = modulator2.nextValue();
+
+        const double x = samples[i];
+        inputBufferL[(size_t) n] = -inputHighPass.highPassMono (x);
+
+        double u1 = couplingGain * c1L + A (tapLow1) + g * p1L;
+        double u2 = couplingGain * c2L + A (tapLow2) + g * p2L;
+        lowHighPass1.highPassStereo (u1, u2);
+
+        lowSectionsMono<oversampledBand> (u1, u2);
+        const double q1 = u1, q2 = u2;
+
+        p1L = q1;
+        p2L = q2;
+        lowLine1.processMonoModulated (p1L, m1);
+        lowLine2.processMonoModulated (p2L, m2);
+        toneFilter1.processStereo (p1L, p2L);
+
+        double o = q1 + q2;
+        chirpEq.processMono (o);
+        outputLowPass.processMono (o);
+
+        double w1 = A (tapHigh1) + g * g1L;
+        double w2 = A (tapHigh2) + g * g2L;
+        highHighPass1.highPassStereo (w1, w2);
+        double z1 = w1, z2 = w2;
+
+        cascadeLow1.processStereo (w1, w2);
+        highCounter &= highMask;
+
+        if (highCounter == 0)
+        {
+            highCascade1.processMono (w1);
+            highCascade2.processMono (w2);
+            w1 *= (double) highFactor;
+            w2 *= (double) highFactor;
+        }
+        else
+        {
+            w1 = w2 = 0.0;
+        }
+
+        ++highCounter;
+        cascadeLow2.processStereo (w1, w2);
+
+        bypassHigh1.processStereo (z1, z2);
+        bypassHigh2.processStereo (z1, z2);
+        bypassDelay1.processMono (z1);
+        bypassDelay2.processMono (z2);
+
+        const double h1 = w1 + z1, h2 = w2 + z2;
+        c1L = h1;
+        c2L = h2;
+
+        g1L = h1;
+        g2L = h2;
+        highLine1.processMonoModulated (g1L, m1);
+        highLine2.processMonoModulated (g2L, m2);
+
+        double y = ((h1 + h2) * highShare + o) * k;
+        double dry = x;
+        wetRamp.processMono (y);
+        dryRamp.processMono (dry);
+
+        samples[i] = (float) (y + dry);
+        inputIndex = (inputIndex + 1) & inputBufferMask;
+    }
+}
+
+void SpringReverb::processStereoSamples (float* left, float* right, int numSamples)
+{
+    if (stereoOn)
+    {
+        if (oversampled)
+            stereoLoop<true, true> (left, right, numSamples);
+        else
+            stereoLoop<true, false> (left, right, numSamples);
+    }
+    else
+    {
+        if (oversampled)
+            stereoLoop<false, true> (left, right, numSamples);
+        else
+            stereoLoop<false, false> (left, right, numSamples);
+    }
+}
+
+void SpringReverb::processMonoSamples (float* samples, int numSamples)
+{
+    if (oversampled)
+        monoLoop<true> (samples, numSamples);
+    else
+        monoLoop<false> (samples, numSamples);
+}

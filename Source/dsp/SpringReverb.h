@@ -1,0 +1,125 @@
+#pragma once
+
+#include "BiquadFilter.h"
+#include "ChirpDelayLine.h"
+#include "ChirpDownSampleFilter.h"
+#include "ChirpEq.h"
+#include "ChirpFractionalDelay.h"
+#include "ChirpHighDS.h"
+#include "ChirpLowDS.h"
+#include "CrossHigh10k.h"
+#include "CrossLow10k.h"
+#include "LP4k2_6P.h"
+#include "ModuleModel.h"
+#include "OnePole.h"
+#include "SpringLowpassFilter.h"
+#include "WavetableCosOsc.h"
+#include "WavetableSineOsc.h"
+
+#include <array>
+
+/** The spring model: two reverb springs, each on both channels. A spring's low
+    section runs a long allpass cascade at a reduced rate (about 8.8 kHz) for the
+    slow falling chirps; its high section runs a second cascade on the band above
+    4.2 kHz and passes the band above 10 kHz around it through a matched delay. Both
+    recirculate through modulated delay lines with in-place echo taps, the low one
+    through the tone shelf. The object holds about 2 MB of delay memory: build it
+    once, on the heap. */
+class SpringReverb final : public ModuleModel
+{
+public:
+    static constexpr int noiseTableSize = ChirpDelayLine::noiseTableSize;
+    static constexpr int inputBufferSize = 16384;
+    static constexpr int inputBufferMask = inputBufferSize - 1;
+
+    /** The lengths and taps the spring design gives at a sample rate. */
+    struct Layout
+    {
+        std::array<int, 2> lowLine, highLine, bypassDelay;
+        int tapLow1, tapLow2, tapHigh1, tapHigh2;
+        int tapLow1Wide, tapLow2Wide, tapHigh1Wide, tapHigh2Wide;
+    };
+
+    SpringReverb();
+
+    void setSampleRate (float newSampleRate) override;
+    void clear() override;
+    void initialise() override;
+    void update() override;
+
+    //==============================================================================
+    Layout getLayout() const noexcept;
+    const ChirpDelayLine& getLowLine (int spring) const noexcept { return spring == 0 ? lowLine1 : lowLine2; }
+    const ChirpDelayLine& getHighLine (int spring) const noexcept { return spring == 0 ? highLine1 : highLine2; }
+    const ChirpEq& getChirpEq() const noexcept { return chirpEq; }
+    float getFeedback() const noexcept { return feedback; }
+    float getToneShelfDb() const noexcept { return toneFilter1.getGainDb(); }
+    int getLowFactor() const noexcept { return lowFactor; }
+    int getHighFactor() const noexcept { return highFactor; }
+    int getHighMask() const noexcept { return highMask; }
+    bool isOversampled() const noexcept { return oversampled; }
+    const float* getNoiseTable() const noexcept { return noiseTable.data(); }
+    int getNoiseStart (int line) const noexcept { return noiseStarts[(size_t) line]; }
+
+protected:
+    void processStereoSamples (float* left, float* right, int numSamples) override;
+    void processMonoSamples (float* samples, int numSamples) override;
+    void setReverbAmount (float value) override;
+    void setToneAmount (float value) override;
+    void toneChanged() override;
+    void applyFixedSettings() override;
+    void snapSmoothedValues() override;
+
+private:
+    template <bool wide, bool oversampledBand>
+    void stereoLoop (float* left, float* right, int numSamples) noexcept;
+
+    template <bool oversampledBand>
+    void monoLoop (float* samples, int numSamples) noexcept;
+
+    /** The low chirp sections of both springs on one sample (two lanes each). */
+    template <bool oversampledBand>
+    void lowSections (double& u1L, double& u1R, double& u2L, double& u2R) noexcept;
+
+    template <bool oversampledBand>
+    void lowSectionsMono (double& u1, double& u2) noexcept;
+
+    void designSpring (int spring, float seconds, float transitionHz, float cascadeCoefficient, float bypassCoefficient);
+    void applyToneSettings() noexcept;
+
+    ChirpLowDS lowCascade1, lowCascade2;
+    ChirpHighDS highCascade1, highCascade2;
+    ChirpFractionalDelay bypassDelay1, bypassDelay2;
+    WavetableSineOsc modulator1;
+    WavetableCosOsc modulator2;
+    ChirpDelayLine lowLine1, lowLine2, highLine1, highLine2;
+    CrossHigh10k bypassHigh1, bypassHigh2, bypassHigh3, bypassHigh4;
+    CrossLow10k cascadeLow1, cascadeLow2, cascadeLow3, cascadeLow4;
+    BiquadFilter toneFilter1, toneFilter2;
+    OnePole inputHighPass, lowHighPass1, lowHighPass2, highHighPass1, highHighPass2;
+    ChirpEq chirpEq;
+    SpringLowpassFilter outputLowPass;
+    ChirpDownSampleFilter decimFilter1, decimFilter2, decimFilter3, decimFilter4;
+    std::array<LP4k2_6P, 8> overFilter;
+    std::array<float, noiseTableSize> noiseTable {};
+    std::array<int, 4> noiseStarts {};
+
+    std::array<double, inputBufferSize> inputBufferL {}, inputBufferR {};
+    int inputIndex = 0;
+    int tapLow1 = 1, tapLow2 = 1, tapHigh1 = 1, tapHigh2 = 1;
+    int tapLow1Wide = 1, tapLow2Wide = 1, tapHigh1Wide = 1, tapHigh2Wide = 1;
+
+    // All four recirculation gains are always equal; one value serves them.
+    float feedback = 0.0f;
+
+    // Previous outputs of the low and high recirculation and the previous high sums,
+    // by spring (1, 2) and lane (left, right).
+    double p1L = 0.0, p2L = 0.0, p1R = 0.0, p2R = 0.0;
+    double g1L = 0.0, g2L = 0.0, g1R = 0.0, g2R = 0.0;
+    double c1L = 0.0, c2L = 0.0, c1R = 0.0, c2R = 0.0;
+
+    int lowCounter = 0, highCounter = 0;
+    int lowFactor = 5, lowLimit = 4, highFactor = 2, highMask = 1;
+    bool oversampled = false;
+    float reverbAmount = 0.0f, toneAmount = 0.0f;
+};
