@@ -3,7 +3,10 @@
 #include "ParameterTable.h"
 #include "PatchLoadResult.h"
 #include "ProgramSlot.h"
+#include "dsp/ConcertHallReverb.h"
+#include "dsp/PlateReverb3.h"
 #include "dsp/RoomReverb.h"
+#include "dsp/ShimmerReverb.h"
 #include "dsp/SpringReverb.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -173,13 +176,13 @@ private:
     std::array<ProgramSlot, numPrograms> programs;
     std::array<std::atomic<float>, ParameterTable::count> currentValues;
 
-    // The five models by model index. Until each model has its own class the room
-    // fills every slot; the audio path only ever reaches them through `models`.
+    // The five models, held for the processor's whole life in model-index order; the
+    // audio path reaches them through `models`.
     RoomReverb roomReverb;
-    RoomReverb hallReverb;
-    RoomReverb plateReverb;
+    ConcertHallReverb hallReverb;
+    PlateReverb3 plateReverb;
     SpringReverb springReverb;
-    RoomReverb shimmerReverb;
+    ShimmerReverb shimmerReverb;
     const std::array<ModuleModel*, ParameterTable::numModels> models { &roomReverb, &hallReverb, &plateReverb,
                                                                       &springReverb, &shimmerReverb };
 

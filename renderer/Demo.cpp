@@ -12,8 +12,7 @@ namespace Demo
 {
 namespace
 {
-// The models that have their own algorithm so far, by model index.
-constexpr int modelsToRender[] = { 0, 3 };
+constexpr int modelsToRender[] = { 0, 1, 2, 3, 4 };
 
 constexpr double demoRate = 48000.0;
 

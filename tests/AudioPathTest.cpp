@@ -286,6 +286,82 @@ TEST (AudioPath, SwitchBackDuringACrossfadeCancelsIt)
     EXPECT_GT (rest.getMagnitude (0, 512), 0.0f) << "the room's tail plays on";
 }
 
+TEST (AudioPath, EachTypeBandSelectsItsModel)
+{
+    const char* names[] = { "RoomReverb", "ConcertHallReverb", "PlateReverb3", "SpringReverb", "ShimmerReverb" };
+
+    for (int model = 0; model < 5; ++model)
+    {
+        auto p = std::make_unique<Processor>();
+        p->setParameter (ParameterTable::reverbType, ParameterTable::reverbTypeForModel (model));
+        p->prepareToPlay (44100.0, 512);
+        EXPECT_EQ (p->getActiveModel(), model);
+        EXPECT_STREQ (p->getModel (model).getName(), names[model]);
+        EXPECT_EQ (p->getParameterText (ParameterTable::reverbType), ParameterTable::modelNames[(size_t) model]);
+    }
+}
+
+TEST (AudioPath, QuickTypeChangesMakeOneSwitch)
+{
+    auto p = makeProcessor (2, 2, 44100.0, 512);
+    auto block = noise (2, 512);
+
+    // Hall, shimmer, then plate, each within 50 ms of the last.
+    for (float type : { 0.25f, 1.0f, 0.5f })
+    {
+        p->setParameter (ParameterTable::reverbType, type);
+        p->timerCallback();
+        run (*p, block, 512);
+        EXPECT_FALSE (p->isCrossfading());
+    }
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (60));
+    p->timerCallback();
+    run (*p, block, 512);
+    EXPECT_TRUE (p->isCrossfading());
+    EXPECT_EQ (p->getIncomingModel(), 2);
+
+    p->timerCallback();
+    auto rest = noise (2, 4096);
+    run (*p, rest, 512);
+    EXPECT_EQ (p->getActiveModel(), 2);
+    EXPECT_EQ (p->getIncomingModel(), 2);
+}
+
+TEST (AudioPath, CrossfadesWorkBetweenAnyTwoModels)
+{
+    for (int from = 0; from < 5; ++from)
+    {
+        for (int to = 0; to < 5; ++to)
+        {
+            if (from == to)
+                continue;
+
+            auto p = std::make_unique<Processor>();
+            p->setParameter (ParameterTable::reverbType, ParameterTable::reverbTypeForModel (from));
+            p->prepareToPlay (48000.0, 256);
+
+            auto excite = noise (2, 4096);
+            run (*p, excite, 256);
+
+            p->setParameter (ParameterTable::reverbType, ParameterTable::reverbTypeForModel (to));
+            std::this_thread::sleep_for (std::chrono::milliseconds (55));
+            p->timerCallback();
+
+            auto during = noise (2, 4096, 2);
+            run (*p, during, 256);
+
+            EXPECT_EQ (p->getActiveModel(), to) << from << " -> " << to;
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 4096; ++i)
+                    ASSERT_TRUE (std::isfinite (during.getSample (c, i)));
+
+            EXPECT_GT (during.getMagnitude (2048, 2048), 0.0f);
+        }
+    }
+}
+
 TEST (AudioPath, ChangesAreAnnouncedToTheTargetModelOnly)
 {
     auto p = makeProcessor (2, 2, 44100.0, 512);
@@ -358,7 +434,7 @@ TEST (AudioPath, ProcessingNeverAllocates)
 
 TEST (AudioPath, ReportedTailCoversTheDecayOfALoudInput)
 {
-    for (int model : { 0 })
+    for (int model : { 0, 1, 2, 3, 4 })
     {
         auto p = makeProcessor (2, 2, 48000.0, 512);
         p->setParameter (ParameterTable::reverbType, ParameterTable::reverbTypeForModel (model));

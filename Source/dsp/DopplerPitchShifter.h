@@ -1,0 +1,169 @@
+#pragma once
+
+#include "DspBase.h"
+#include "OnePole.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+
+/** Shifts pitch by reading a circular buffer through two taps whose delays sweep
+    across a window (a moving read head, as in the Doppler effect). The taps sit half
+    a window apart, each weighted by a half-sine over the window, so one is always
+    loud while the other jumps back. Part of the output returns into the buffer
+    through band-limiting filters, so shifts stack: an octave up, then another. */
+class DopplerPitchShifter final : public DspBase
+{
+public:
+    DopplerPitchShifter()
+    {
+        name = "Pitch Shifter";
+
+        // Memory from the start, so that a shifter used before its owner sets the
+        // rate reads silence instead of nothing.
+        DopplerPitchShifter::setSampleRate (44100.0f);
+        clear();
+        initialise();
+    }
+
+    /** Allocates the buffers: call from setSampleRate only. */
+    void setSampleRate (float newSampleRate) override;
+
+    void clear() override
+    {
+        for (auto* f : { &feedbackLowPass1, &feedbackLowPass2, &feedbackHighPass1, &feedbackHighPass2 })
+            f->clear();
+
+        if (bufferLength > 0)
+        {
+            bufferLeft.clear ((size_t) bufferLength);
+            bufferRight.clear ((size_t) bufferLength);
+        }
+
+        lastLeft = lastRight = 0.0;
+        writeIndex = 0;
+    }
+
+    void initialise() override
+    {
+        for (auto* f : { &feedbackLowPass1, &feedbackLowPass2, &feedbackHighPass1, &feedbackHighPass2 })
+            f->initialise();
+    }
+
+    void update() override;
+
+    /** Restarts the sweep for the current semitones and fine tune. */
+    void updatePitch();
+    void updateDelay();
+
+    void setSemitones (float value) noexcept { semitones = value; }
+    void setFineTune (float value) noexcept { fineTune = value; }
+    void setFeedback (float amount) noexcept { feedbackAmount = amount; }
+    void setDelayTime (float seconds) noexcept { delayTime = seconds; }
+
+    int getBufferLength() const noexcept { return bufferLength; }
+    double getPhaseRate() const noexcept { return phaseRate; }
+    double getWindowLength() const noexcept { return windowLength; }
+    double getTapPhase (int tap) const noexcept { return tap == 0 ? tapPhase1 : tapPhase2; }
+    double getBaseDelay() const noexcept { return baseDelay; }
+
+    void processStereo (double& left, double& right) noexcept
+    {
+        double fL = lastLeft, fR = lastRight;
+        feedbackLowPass1.lowPassStereo (fL, fR);
+        feedbackLowPass2.lowPassStereo (fL, fR);
+        feedbackHighPass1.highPassStereo (fL, fR);
+        feedbackHighPass2.highPassStereo (fL, fR);
+
+        const double amount = (double) feedbackAmount;
+        bufferLeft[writeIndex] = amount * fL + left;
+        bufferRight[writeIndex] = amount * fR + right;
+        writeIndex = (writeIndex + 1) & mask;
+
+        double weight1, weight2;
+        int i1, i2;
+        double f1, f2;
+        readPositions (i1, f1, weight1, i2, f2, weight2);
+
+        left = read (bufferLeft, i1, f1) * weight1 + read (bufferLeft, i2, f2) * weight2;
+        right = read (bufferRight, i1, f1) * weight1 + read (bufferRight, i2, f2) * weight2;
+        lastLeft = left;
+        lastRight = right;
+    }
+
+    void processMono (double& sample) noexcept
+    {
+        double f = lastLeft;
+        f = feedbackLowPass1.lowPassMono (f);
+        f = feedbackLowPass2.lowPassMono (f);
+        f = feedbackHighPass1.highPassMono (f);
+        f = feedbackHighPass2.highPassMono (f);
+
+        bufferLeft[writeIndex] = (double) feedbackAmount * f + sample;
+        writeIndex = (writeIndex + 1) & mask;
+
+        double weight1, weight2;
+        int i1, i2;
+        double f1, f2;
+        readPositions (i1, f1, weight1, i2, f2, weight2);
+
+        sample = read (bufferLeft, i1, f1) * weight1 + read (bufferLeft, i2, f2) * weight2;
+        lastLeft = sample;
+    }
+
+private:
+    /** Both taps' read positions and weights from the phases before they move, then
+        the sweep's step. */
+    void readPositions (int& i1, double& f1, double& weight1, int& i2, double& f2, double& weight2) noexcept
+    {
+        tapPosition (tapPhase1, i1, f1);
+        tapPosition (tapPhase2, i2, f2);
+        weight1 = std::sin (tapPhase1 / windowLength * juce::MathConstants<double>::pi);
+        weight2 = std::sin (tapPhase2 / windowLength * juce::MathConstants<double>::pi);
+
+        advance (tapPhase1);
+        advance (tapPhase2);
+    }
+
+    void tapPosition (double tapPhase, int& index, double& fraction) const noexcept
+    {
+        double p = (double) writeIndex - baseDelay - tapPhase;
+
+        if (p < (double) bufferLength)
+            p += (double) bufferLength;
+
+        const double whole = std::trunc (p);
+        index = (int) whole & mask;
+        fraction = p - whole;
+    }
+
+    double read (const juce::HeapBlock<double>& buffer, int index, double fraction) const noexcept
+    {
+        return (1.0 - fraction) * buffer[index] + fraction * buffer[(index + 1) & mask];
+    }
+
+    void advance (double& tapPhase) const noexcept
+    {
+        tapPhase += phaseRate;
+
+        if (tapPhase < 0.0)
+            tapPhase = windowLength;
+        else if (tapPhase >= windowLength)
+            tapPhase = 0.0;
+    }
+
+    float semitones = 12.0f;
+    float fineTune = 0.5f;
+    float feedbackAmount = 0.0f;
+    float delayTime = 0.0f;
+    double windowLength = 0.0;
+    double baseDelay = 22.0;
+    double tapPhase1 = 0.0, tapPhase2 = 0.0;
+    int bufferLength = 0;
+    int mask = 0;
+    juce::HeapBlock<double> bufferLeft, bufferRight;
+    double lastLeft = 0.0, lastRight = 0.0;
+    int writeIndex = 0;
+    double phaseRate = 0.0;
+    OnePole feedbackLowPass1, feedbackLowPass2, feedbackHighPass1, feedbackHighPass2;
+};

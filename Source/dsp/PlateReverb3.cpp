@@ -1,0 +1,410 @@
+#include "PlateReverb3.h"
+
+#include "LengthRounding.h"
+#include "ModelCurves.h"
+
+namespace
+{
+constexpr double wetScale = (double) 0.312f;
+constexpr double leftWeights[4] = { (double) 1.5f, (double) 1.2f, (double) 0.8f, (double) 1.0f };
+constexpr double rightWeights[4] = { (double) 0.8f, (double) 1.2f, (double) 1.5f, (double) 1.0f };
+} // namespace
+
+PlateReverb3::Layout PlateReverb3::layoutFor (float sampleRate)
+{
+    const float r = sampleRate / 46000.0f;
+    const auto P = [r] (int n) { return scaledPrime (r, n); };
+
+    Layout l;
+    l.diffuser = { P (156), P (223), P (332), P (448) };
+    l.loopModAllpass = { P (783), P (643), P (582), P (374) };
+    l.loopAllpass = { P (1231), P (943), P (781), P (582), P (1451), P (1143), P (981), P (1182) };
+    l.loopDelay = { P (1559), P (1945), P (1676), P (2445) };
+    l.modDepth = (int) (35.0f * r);
+    l.tapLeft = { 0, P (334), P (293), P (1793) };
+    l.tapRight = { 0, P (923), 0, P (2267) };
+    return l;
+}
+
+PlateReverb3::PlateReverb3() : ModuleModel ("PlateReverb3", standardSlots)
+{
+    finishConstruction();
+}
+
+void PlateReverb3::setSampleRate (float fs)
+{
+    ModuleModel::setSampleRate (fs);
+
+    inputHighPass.setSampleRate (fs);
+
+    for (auto& b : diffuser) b.setSampleRate (fs);
+    for (auto& b : loopModAllpass) b.setSampleRate (fs);
+    for (auto& b : loopAllpass) b.setSampleRate (fs);
+    for (auto& b : loopDelay) b.setSampleRate (fs);
+    for (auto& b : loopLowPass) b.setSampleRate (fs);
+
+    modulator1.setSampleRate (fs);
+    modulator2.setSampleRate (fs);
+    modulator3.setSampleRate (fs);
+    modulator4.setSampleRate (fs);
+
+    for (auto* b : std::initializer_list<ModuleBase*> { &dispersion, &highSplit1, &highSplit2, &lowSplit1, &lowSplit2, &highBandDelay })
+        b->setSampleRate (fs);
+
+    toneSmoothing = ModelCurves::smoothingPoleFor (fs);
+
+    // The dispersion runs on one sample in decimationMask + 1, scaled by decimation.
+    // Below 34050 Hz it still skips every second sample, without gain.
+    if (fs < 34050.0f)
+    {
+        decimation = 1;
+        decimationMask = 1;
+    }
+    else if (fs < 68000.0f)
+    {
+        decimation = 2;
+        decimationMask = 1;
+    }
+    else if (fs < 136200.0f)
+    {
+        decimation = 4;
+        decimationMask = 3;
+    }
+    else
+    {
+        decimation = 8;
+        decimationMask = 7;
+    }
+
+    layout = layoutFor (fs);
+
+    for (size_t k = 0; k < 4; ++k)
+    {
+        diffuser[k].setLength (layout.diffuser[k]);
+        loopModAllpass[k].setLength (layout.loopModAllpass[k], layout.modDepth);
+        loopDelay[k].setLength (layout.loopDelay[k]);
+    }
+
+    for (size_t k = 0; k < 8; ++k)
+        loopAllpass[k].setLength (layout.loopAllpass[k]);
+}
+
+void PlateReverb3::clear()
+{
+    inputHighPass.clear();
+
+    for (auto& b : diffuser) b.clear();
+    for (auto& b : loopModAllpass) b.clear();
+    for (auto& b : loopAllpass) b.clear();
+    for (auto& b : loopDelay) b.clear();
+    for (auto& b : loopLowPass) b.clear();
+
+    for (auto* b : std::initializer_list<DspBase*> { &modulator1, &modulator2, &modulator3, &modulator4, &dispersion,
+                                                     &highSplit1, &highSplit2, &lowSplit1, &lowSplit2, &highBandDelay })
+        b->clear();
+
+    toneSmoothed = 0.0f;
+    loopMemoryLeft = loopMemoryRight = 0.0;
+
+    // The first sample after a clear always runs the dispersion.
+    decimationCounter = 0;
+}
+
+void PlateReverb3::initialise()
+{
+    inputHighPass.initialise();
+
+    for (auto& b : diffuser) b.initialise();
+    for (auto& b : loopModAllpass) b.initialise();
+    for (auto& b : loopAllpass) b.initialise();
+    for (auto& b : loopDelay) b.initialise();
+    for (auto& b : loopLowPass) b.initialise();
+
+    for (auto* b : std::initializer_list<DspBase*> { &modulator1, &modulator2, &modulator3, &modulator4, &dispersion,
+                                                     &highSplit1, &highSplit2, &lowSplit1, &lowSplit2, &highBandDelay })
+        b->initialise();
+
+    ModuleModel::initialise();
+}
+
+void PlateReverb3::update()
+{
+    for (auto& b : diffuser) b.update();
+    for (auto& b : loopModAllpass) b.update();
+    for (auto& b : loopAllpass) b.update();
+    inputHighPass.update();
+    for (auto& b : loopLowPass) b.update();
+
+    ModuleModel::update();
+
+    for (auto* b : std::initializer_list<DspBase*> { &modulator1, &modulator2, &modulator3, &modulator4, &dispersion,
+                                                     &highSplit1, &highSplit2, &lowSplit1, &lowSplit2, &highBandDelay })
+        b->update();
+}
+
+void PlateReverb3::applyFixedSettings()
+{
+    inputHighPass.setCutoff (50.0f);
+
+    for (auto& b : diffuser) b.setGain (0.65f);
+    for (auto& b : loopModAllpass) b.setGain (0.6f);
+    for (auto& b : loopAllpass) b.setGain (0.6f);
+    for (auto& b : loopLowPass) b.setCutoff (1000.0f);
+
+    modulator1.setFrequency (0.4f);
+    modulator2.setFrequency (0.4f);
+    modulator3.setFrequency (0.5f);
+    modulator4.setFrequency (0.5f);
+}
+
+void PlateReverb3::snapSmoothedValues()
+{
+    toneSmoothed = toneTarget;
+    dispersion.setStages (100.0f);
+    dispersion.setCoefficient (-0.85f);
+    highBandDelay.design (100.0f, (float) decimation, -0.85f, 10000.0f);
+}
+
+void PlateReverb3::setReverbAmount (float value)
+{
+    decay = ModelCurves::feedbackFor (value);
+}
+
+void PlateReverb3::setToneAmount (float value)
+{
+    toneTarget = ModelCurves::reverbCurve (value);
+}
+
+//==============================================================================
+void PlateReverb3::stepControls (float (&modulation)[4]) noexcept
+{
+    toneSmoothed = (toneSmoothed - toneTarget) * toneSmoothing + toneTarget;
+    modulation[0] = modulator1.processSample();
+    modulation[1] = modulator2.processSample();
+    modulation[2] = modulator3.processSample();
+    modulation[3] = modulator4.processSample();
+}
+
+void PlateReverb3::processStereoSamples (float* left, float* right, int numSamples)
+{
+    if (stereoOn)
+        stereoLoop<true> (left, right, numSamples);
+    else
+        stereoLoop<false> (left, right, numSamples);
+}
+
+template <bool wide>
+void PlateReverb3::stereoLoop (float* left, float* right, int numSamples) noexcept
+{
+    const double g = (double) decay;
+    const double reducedGain = (double) decimation;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float m[4];
+        stepControls (m);
+        const double t = (double) toneSmoothed;
+        const double inLeft = left[i], inRight = right[i];
+
+        if constexpr (wide)
+        {
+            // One network fed with the mean of both channels, two tap sets.
+            const double x = (inLeft + inRight) * 0.5;
+
+            double lo = x;
+            lowSplit1.processMono (lo);
+            decimationCounter &= decimationMask;
+
+            if (decimationCounter != 0)
+            {
+                lo = 0.0;
+            }
+            else
+            {
+                dispersion.processMono (lo);
+                lo *= reducedGain;
+            }
+
+            ++decimationCounter;
+            lowSplit2.processMono (lo);
+
+            double hi = x;
+            highSplit1.processMono (hi);
+            highSplit2.processMono (hi);
+            highBandDelay.processMono (hi);
+
+            const double a = inputHighPass.highPassMono (hi + lo);
+
+            double d = a;
+            for (auto& b : diffuser)
+                b.processMono (d);
+
+            double y = loopMemoryLeft;
+
+            for (size_t k = 0; k < 4; ++k)
+            {
+                y = y * g + d;
+                loopModAllpass[k].processMono (y, m[k]);
+                loopAllpass[k].processMono (y);
+                loopAllpass[k + 4].processMono (y);
+                const double l = loopLowPass[k].lowPassMono (y);
+                y = l + (y - l) * t;
+                loopDelay[k].processMono (y);
+            }
+
+            loopMemoryLeft = y;
+
+            double wetLeft = 0.0, wetRight = 0.0;
+
+            for (size_t k = 0; k < 4; ++k)
+            {
+                wetLeft += leftWeights[k] * loopDelay[k].tap (layout.tapLeft[k]);
+                wetRight += rightWeights[k] * loopDelay[k].tap (layout.tapRight[k]);
+            }
+
+            wetLeft *= wetScale;
+            wetRight *= wetScale;
+
+            double dryLeft = inLeft, dryRight = inRight;
+            dryRamp.processStereo (dryLeft, dryRight);
+            wetRamp.processStereo (wetLeft, wetRight);
+            left[i] = (float) (wetLeft + dryLeft);
+            right[i] = (float) (wetRight + dryRight);
+        }
+        else
+        {
+            // Each channel through its own network; one decimation step per pair.
+            double loL = inLeft, loR = inRight;
+            lowSplit1.processStereo (loL, loR);
+            decimationCounter &= decimationMask;
+
+            if (decimationCounter != 0)
+            {
+                loL = loR = 0.0;
+            }
+            else
+            {
+                dispersion.processStereo (loL, loR);
+                loL *= reducedGain;
+                loR *= reducedGain;
+            }
+
+            ++decimationCounter;
+            lowSplit2.processStereo (loL, loR);
+
+            double hiL = inLeft, hiR = inRight;
+            highSplit1.processStereo (hiL, hiR);
+            highSplit2.processStereo (hiL, hiR);
+            highBandDelay.processStereo (hiL, hiR);
+
+            double aL = hiL + loL, aR = hiR + loR;
+            inputHighPass.highPassStereo (aL, aR);
+
+            for (auto& b : diffuser)
+                b.processStereo (aL, aR);
+
+            double yL = loopMemoryLeft, yR = loopMemoryRight;
+
+            for (size_t k = 0; k < 4; ++k)
+            {
+                yL = yL * g + aL;
+                yR = yR * g + aR;
+                loopModAllpass[k].processStereo (yL, yR, m[k], m[k]);
+                loopAllpass[k].processStereo (yL, yR);
+                loopAllpass[k + 4].processStereo (yL, yR);
+                double lL = yL, lR = yR;
+                loopLowPass[k].lowPassStereo (lL, lR);
+                yL = lL + (yL - lL) * t;
+                yR = lR + (yR - lR) * t;
+                loopDelay[k].processStereo (yL, yR);
+            }
+
+            loopMemoryLeft = yL;
+            loopMemoryRight = yR;
+
+            double wetLeft = 0.0, wetRight = 0.0;
+
+            for (size_t k = 0; k < 4; ++k)
+            {
+                wetLeft += leftWeights[k] * loopDelay[k].tap (layout.tapLeft[k]);
+                wetRight += leftWeights[k] * loopDelay[k].tapRight (layout.tapLeft[k]);
+            }
+
+            wetLeft *= wetScale;
+            wetRight *= wetScale;
+
+            double dryLeft = inLeft, dryRight = inRight;
+            dryRamp.processStereo (dryLeft, dryRight);
+            wetRamp.processStereo (wetLeft, wetRight);
+            left[i] = (float) (wetLeft + dryLeft);
+            right[i] = (float) (wetRight + dryRight);
+        }
+    }
+}
+
+void PlateReverb3::processMonoSamples (float* samples, int numSamples)
+{
+    const double g = (double) decay;
+    const double reducedGain = (double) decimation;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float m[4];
+        stepControls (m);
+        const double t = (double) toneSmoothed;
+        const double x = samples[i];
+
+        double lo = x;
+        lowSplit1.processMono (lo);
+        decimationCounter &= decimationMask;
+
+        if (decimationCounter != 0)
+        {
+            lo = 0.0;
+        }
+        else
+        {
+            dispersion.processMono (lo);
+            lo *= reducedGain;
+        }
+
+        ++decimationCounter;
+        lowSplit2.processMono (lo);
+
+        double hi = x;
+        highSplit1.processMono (hi);
+        highSplit2.processMono (hi);
+        highBandDelay.processMono (hi);
+
+        double a = inputHighPass.highPassMono (hi + lo);
+
+        for (auto& b : diffuser)
+            b.processMono (a);
+
+        double y = loopMemoryLeft;
+
+        for (size_t k = 0; k < 4; ++k)
+        {
+            y = y * g + a;
+            loopModAllpass[k].processMono (y, m[k]);
+            loopAllpass[k].processMono (y);
+            loopAllpass[k + 4].processMono (y);
+            const double l = loopLowPass[k].lowPassMono (y);
+            y = l + (y - l) * t;
+            loopDelay[k].processMono (y);
+        }
+
+        loopMemoryLeft = y;
+
+        double wet = 0.0;
+        for (size_t k = 0; k < 4; ++k)
+            wet += leftWeights[k] * loopDelay[k].tap (layout.tapLeft[k]);
+
+        wet *= wetScale;
+
+        double dry = x;
+        dryRamp.processMono (dry);
+        wetRamp.processMono (wet);
+        samples[i] = (float) (wet + dry);
+    }
+}

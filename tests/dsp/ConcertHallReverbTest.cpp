@@ -1,0 +1,152 @@
+#include "GoldenRender.h"
+#include "ModelTools.h"
+#include "dsp/ConcertHallReverb.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace ModelTools;
+
+constexpr Settings wetOnly { 0.0f, 0.5f, 0.5f, 0.5f, 0.0f };
+
+TEST (ConcertHallReverb, AtItsReferenceRateTheLengthsAreTheListedPrimes)
+{
+    const auto l = ConcertHallReverb::layoutFor (34125.0f);
+    EXPECT_EQ (l.allpass[0], 239);
+    EXPECT_EQ (l.delay[0], 1061);
+    EXPECT_EQ (l.tapLeft[3], 11);
+    EXPECT_EQ (l.tapRight[0], 41);
+    EXPECT_EQ (l.tapRight[1], 0);
+    EXPECT_EQ (l.modDepth, 37);
+
+    // Two taps read exactly the oldest sample of their line.
+    EXPECT_EQ (l.tapLeft[1], l.delay[3]);
+    EXPECT_EQ (l.tapRight[3], l.delay[5]);
+
+    const auto at44 = ConcertHallReverb::layoutFor (44100.0f);
+    EXPECT_EQ (at44.modDepth, 47);
+}
+
+TEST (ConcertHallReverb, SlotOneIsUnused)
+{
+    auto hall = std::make_unique<ConcertHallReverb>();
+    EXPECT_EQ (hall->getNumParameters(), 7);
+    EXPECT_STREQ (hall->getParameterName (1), "");
+    EXPECT_STREQ (hall->getParameterName (3), "Reverb");
+
+    const float decay = hall->getDecayTarget();
+    hall->setParameter (1, 0.9f);
+    EXPECT_EQ (hall->getParameter (1), 0.9f);
+    EXPECT_EQ (hall->getDecayTarget(), decay);
+    EXPECT_FALSE (hall->isStereoOn());
+}
+
+TEST (ConcertHallReverb, ToneCutoffMovesOnlyWhenTheChangeIsReported)
+{
+    auto hall = prepared<ConcertHallReverb> (44100.0f);
+    EXPECT_EQ (hall->getToneCutoff(), 4250.0f);
+
+    hall->setParameter (4, 0.0f);
+    EXPECT_EQ (hall->getToneCutoff(), 4250.0f);
+    hall->parameterChanged (4);
+    EXPECT_EQ (hall->getToneCutoff(), 1000.0f);
+
+    hall->setParameter (4, 1.0f);
+    hall->parameterChanged (4);
+    EXPECT_EQ (hall->getToneCutoff(), 7500.0f);
+}
+
+TEST (ConcertHallReverb, StereoOnFeedsEachInputIntoItsHalfOfOneTank)
+{
+    const int n = 44100;
+    const Settings wide { 1.0f, 0.5f, 0.5f, 0.5f, 0.0f };
+
+    for (bool fromLeft : { true, false })
+    {
+        Stereo in { std::vector<float> ((size_t) n, 0.0f), std::vector<float> ((size_t) n, 0.0f) };
+        (fromLeft ? in.left : in.right)[0] = 1.0f;
+
+        const auto out = runStereo (*prepared<ConcertHallReverb> (44100.0f, wide), in);
+        EXPECT_GT (energy (out.left, 0, (size_t) n), 1.0e-3) << fromLeft;
+        EXPECT_GT (energy (out.right, 0, (size_t) n), 1.0e-3) << fromLeft;
+    }
+
+    // The two halves are not the same path: swapping the input side changes the output.
+    const auto left = runStereo (*prepared<ConcertHallReverb> (44100.0f, wide), Stereo { impulse (n), std::vector<float> ((size_t) n, 0.0f) });
+    const auto right = runStereo (*prepared<ConcertHallReverb> (44100.0f, wide), Stereo { std::vector<float> ((size_t) n, 0.0f), impulse (n) });
+    EXPECT_NE (left.left, right.left);
+
+    const auto apart = runStereo (*prepared<ConcertHallReverb> (44100.0f, wetOnly), Stereo { impulse (n), std::vector<float> ((size_t) n, 0.0f) });
+    EXPECT_GT (energy (apart.left, 0, (size_t) n), 1.0e-3);
+    EXPECT_EQ (energy (apart.right, 0, (size_t) n), 0.0);
+}
+
+TEST (ConcertHallReverb, ReverbZeroDoesNotRecirculate)
+{
+    const float rate = 44100.0f;
+    Settings none = wetOnly;
+    none.reverb = 0.0f;
+
+    const auto a = runMono (*prepared<ConcertHallReverb> (rate, none), impulse ((int) rate * 6));
+    const auto b = runMono (*prepared<ConcertHallReverb> (rate, wetOnly), impulse ((int) rate * 6));
+    // Without feedback only the tank's allpasses ring, at 0.75 per trip round the
+    // longest (2032 samples at 34.1 kHz): about 54 dB per second. With feedback the
+    // tank recirculates and the tail falls far more slowly.
+    const auto fall = [rate] (const std::vector<float>& r)
+    {
+        return windowDb (r, (size_t) rate, (size_t) (1.5f * rate)) - windowDb (r, (size_t) (1.5f * rate), (size_t) (2.0f * rate));
+    };
+
+    EXPECT_GT (fall (a), 20.0);
+    EXPECT_LT (fall (b), 15.0);
+}
+
+TEST (ConcertHallReverb, DecayGlidesBackAfterAClear)
+{
+    auto hall = prepared<ConcertHallReverb> (44100.0f, wetOnly);
+    hall->clear();
+    // Silence in after a clear: silence out while the decay glides up again.
+    const auto out = runMono (*hall, std::vector<float> (4096, 0.0f));
+    EXPECT_EQ (energy (out, 0, out.size()), 0.0);
+}
+
+TEST (ConcertHallReverb, ResetRepeatsTheOutputBitForBit)
+{
+    auto hall = prepared<ConcertHallReverb> (48000.0f, Settings { 1.0f, 0.7f, 0.4f, 0.5f, 0.5f });
+    const auto first = runStereo (*hall, Stereo { impulse (30000), impulse (30000, 0.5f) });
+    hall->reset();
+    hall->prepare();
+    const auto second = runStereo (*hall, Stereo { impulse (30000), impulse (30000, 0.5f) });
+    EXPECT_EQ (first.left, second.left);
+    EXPECT_EQ (first.right, second.right);
+}
+
+class HallAtRate : public testing::TestWithParam<float> {};
+
+TEST_P (HallAtRate, LongTailsStayFiniteAndDecay)
+{
+    const float rate = GetParam();
+    auto hall = prepared<ConcertHallReverb> (rate, Settings { 1.0f, 1.0f, 1.0f, 0.5f, 0.5f });
+    const auto out = runStereo (*hall, Stereo { impulse ((int) rate * 40), impulse ((int) rate * 40, -0.5f) });
+    EXPECT_TRUE (allFiniteAndNormal (out.left));
+    EXPECT_TRUE (allFiniteAndNormal (out.right));
+    // At the longest setting the tail rings for tens of seconds, but it does fall.
+    EXPECT_LT (windowDb (out.left, out.left.size() - (size_t) rate, out.left.size()), windowDb (out.left, 0, (size_t) rate) - 20.0);
+
+    auto mono = prepared<ConcertHallReverb> (rate, Settings { 1.0f, 1.0f, 1.0f, 0.5f, 0.5f });
+    EXPECT_TRUE (allFiniteAndNormal (runMono (*mono, impulse ((int) rate * 10))));
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, HallAtRate, testing::Values (22050.0f, 44100.0f, 96000.0f, 192000.0f));
+
+TEST (ConcertHallReverb, GoldenImpulseResponses)
+{
+    for (float rate : { 44100.0f, 48000.0f })
+    {
+        const auto out = runStereo (*prepared<ConcertHallReverb> (rate, Settings { 1.0f, 0.6f, 0.5f, 0.5f, 0.5f }),
+                                    Stereo { impulse (12000), impulse (12000) });
+        GoldenRender::check ("hall-" + juce::String ((int) rate), out.left, out.right);
+    }
+}
+} // namespace
