@@ -140,9 +140,11 @@ public:
     {
         ConsoleReporter::ReportRuns (runs);
 
+        // With repetitions only the medians are compared.
         for (const auto& run : runs)
-            collected.push_back ({ run.benchmark_name(), run.report_label, run.counters.at ("ns_per_frame").value,
-                                   run.counters.at ("x_realtime").value });
+            if (run.run_type == Run::RT_Iteration ? run.repetitions <= 1 : run.aggregate_name == "median")
+                collected.push_back ({ run.run_name.str(), run.report_label, run.counters.at ("ns_per_frame").value,
+                                       run.counters.at ("x_realtime").value });
     }
 
     void Finalize() override
@@ -161,7 +163,7 @@ public:
             const auto rate = rateOf (r.name);
             std::cout << "  " << juce::String (rate).paddedRight (' ', 7) << juce::String (r.label).paddedRight (' ', 36)
                       << juce::String (r.nsPerFrame * 1.0e9, 1).paddedLeft (' ', 8) << " ns/frame  "
-                      << juce::String (r.realtime, 0).paddedLeft (' ', 6) << "x realtime  "
+                      << juce::String (juce::roundToInt (r.realtime)).paddedLeft (' ', 6) << "x realtime  "
                       << juce::String (r.nsPerFrame / baseline[rate], 2) << "x Freeverb\n";
         }
     }

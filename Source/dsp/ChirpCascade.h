@@ -41,8 +41,26 @@ public:
 
     void processStereo (double& l, double& r) override
     {
-        l = step (left, l);
-        r = step (right, r);
+        // Both channels in one pass: each section depends on the one before it, so
+        // running the two independent chains side by side lets the processor overlap
+        // them. The arithmetic of each chain is exactly that of step().
+        const size_t b = (size_t) phase, p = (size_t) (1 - phase);
+        const double a = coefficient;
+
+        left[0][b] = l - a * left[0][p];
+        right[0][b] = r - a * right[0][p];
+
+        for (size_t i = 1; i < (size_t) stages; ++i)
+        {
+            left[i][b] = (left[i - 1][b] - left[i][p]) * a + left[i - 1][p];
+            right[i][b] = (right[i - 1][b] - right[i][p]) * a + right[i - 1][p];
+        }
+
+        const size_t last = (size_t) stages;
+        left[last][b] = a * left[last - 1][b] + left[last - 1][p];
+        right[last][b] = a * right[last - 1][b] + right[last - 1][p];
+        l = left[last][b];
+        r = right[last][b];
         phase = 1 - phase;
     }
 
@@ -50,6 +68,86 @@ public:
     {
         sample = step (left, sample);
         phase = 1 - phase;
+    }
+
+    /** This cascade on (l1, r1) and another of the same length on (l2, r2), all four
+        chains side by side; the same arithmetic as four separate calls. */
+    void processStereoWith (ChirpCascade& other, double& l1, double& r1, double& l2, double& r2) noexcept
+    {
+        if (other.stages != stages)
+        {
+            processStereo (l1, r1);
+            other.processStereo (l2, r2);
+            return;
+        }
+
+        const size_t b1 = (size_t) phase, p1 = (size_t) (1 - phase);
+        const size_t b2 = (size_t) other.phase, p2 = (size_t) (1 - other.phase);
+        const double a1 = coefficient, a2 = other.coefficient;
+        Nodes& L1 = left;
+        Nodes& R1 = right;
+        Nodes& L2 = other.left;
+        Nodes& R2 = other.right;
+
+        L1[0][b1] = l1 - a1 * L1[0][p1];
+        R1[0][b1] = r1 - a1 * R1[0][p1];
+        L2[0][b2] = l2 - a2 * L2[0][p2];
+        R2[0][b2] = r2 - a2 * R2[0][p2];
+
+        for (size_t i = 1; i < (size_t) stages; ++i)
+        {
+            L1[i][b1] = (L1[i - 1][b1] - L1[i][p1]) * a1 + L1[i - 1][p1];
+            R1[i][b1] = (R1[i - 1][b1] - R1[i][p1]) * a1 + R1[i - 1][p1];
+            L2[i][b2] = (L2[i - 1][b2] - L2[i][p2]) * a2 + L2[i - 1][p2];
+            R2[i][b2] = (R2[i - 1][b2] - R2[i][p2]) * a2 + R2[i - 1][p2];
+        }
+
+        const size_t last = (size_t) stages;
+        L1[last][b1] = a1 * L1[last - 1][b1] + L1[last - 1][p1];
+        R1[last][b1] = a1 * R1[last - 1][b1] + R1[last - 1][p1];
+        L2[last][b2] = a2 * L2[last - 1][b2] + L2[last - 1][p2];
+        R2[last][b2] = a2 * R2[last - 1][b2] + R2[last - 1][p2];
+
+        l1 = L1[last][b1];
+        r1 = R1[last][b1];
+        l2 = L2[last][b2];
+        r2 = R2[last][b2];
+        phase = 1 - phase;
+        other.phase = 1 - other.phase;
+    }
+
+    /** This cascade and another of the same length, one mono sample each, side by side. */
+    void processMonoWith (ChirpCascade& other, double& x1, double& x2) noexcept
+    {
+        if (other.stages != stages)
+        {
+            processMono (x1);
+            other.processMono (x2);
+            return;
+        }
+
+        const size_t b1 = (size_t) phase, p1 = (size_t) (1 - phase);
+        const size_t b2 = (size_t) other.phase, p2 = (size_t) (1 - other.phase);
+        const double a1 = coefficient, a2 = other.coefficient;
+        Nodes& N1 = left;
+        Nodes& N2 = other.left;
+
+        N1[0][b1] = x1 - a1 * N1[0][p1];
+        N2[0][b2] = x2 - a2 * N2[0][p2];
+
+        for (size_t i = 1; i < (size_t) stages; ++i)
+        {
+            N1[i][b1] = (N1[i - 1][b1] - N1[i][p1]) * a1 + N1[i - 1][p1];
+            N2[i][b2] = (N2[i - 1][b2] - N2[i][p2]) * a2 + N2[i - 1][p2];
+        }
+
+        const size_t last = (size_t) stages;
+        N1[last][b1] = a1 * N1[last - 1][b1] + N1[last - 1][p1];
+        N2[last][b2] = a2 * N2[last - 1][b2] + N2[last - 1][p2];
+        x1 = N1[last][b1];
+        x2 = N2[last][b2];
+        phase = 1 - phase;
+        other.phase = 1 - other.phase;
     }
 
 private:

@@ -294,8 +294,7 @@ void SpringReverb::lowSections (double& u1L, double& u1R, double& u2L, double& u
     {
         if (lowCounter == 0)
         {
-            lowCascade1.processStereo (u1L, u1R);
-            lowCascade2.processStereo (u2L, u2R);
+            lowCascade1.processStereoWith (lowCascade2, u1L, u1R, u2L, u2R);
             const double gain = (double) lowFactor;
             u1L *= gain;
             u1R *= gain;
@@ -352,8 +351,7 @@ void SpringReverb::lowSectionsMono (double& u1, double& u2) noexcept
     {
         if (lowCounter == 0)
         {
-            lowCascade1.processMono (u1);
-            lowCascade2.processMono (u2);
+            lowCascade1.processMonoWith (lowCascade2, u1, u2);
             u1 *= (double) lowFactor;
             u2 *= (double) lowFactor;
         }
@@ -477,8 +475,7 @@ void SpringReverb::stereoLoop (float* left, float* right, int numSamples) noexce
 
         if (highCounter == 0)
         {
-            highCascade1.processStereo (w1L, w1R);
-            highCascade2.processStereo (w2L, w2R);
+            highCascade1.processStereoWith (highCascade2, w1L, w1R, w2L, w2R);
             const double gain = (double) highFactor;
             w1L *= gain;
             w1R *= gain;
@@ -571,8 +568,7 @@ void SpringReverb::monoLoop (float* samples, int numSamples) noexcept
 
         if (highCounter == 0)
         {
-            highCascade1.processMono (w1);
-            highCascade2.processMono (w2);
+            highCascade1.processMonoWith (highCascade2, w1, w2);
             w1 *= (double) highFactor;
             w2 *= (double) highFactor;
         }
