@@ -1,19 +1,387 @@
 #include "DalvuneTQ5190AudioProcessorEditor.h"
 
 #include "DalvuneTQ5190AudioProcessor.h"
+#include "ParameterTable.h"
+#include "PresetLibrary.h"
+#include "gui/OstrelArtwork.h"
+
+namespace
+{
+using Art = OstrelArtwork::Id;
+
+/** Gives a widget its artwork at both sizes. */
+template <typename Widget>
+void giveArtwork (Widget& widget, Art art)
+{
+    widget.setImage (OstrelArtwork::get (art), OstrelArtwork::get (art, true));
+}
+} // namespace
 
 DalvuneTQ5190AudioProcessorEditor::DalvuneTQ5190AudioProcessorEditor (DalvuneTQ5190AudioProcessor& p)
     : AudioProcessorEditor (p), processor (p)
 {
-    setSize (panelWidth, panelHeight);
+    setLookAndFeel (&lookAndFeel);
+
+    backgroundImage = OstrelArtwork::get (Art::frontPanel);
+    backgroundHiRes = OstrelArtwork::get (Art::frontPanel, true);
+    setSize (backgroundImage.getWidth(), backgroundImage.getHeight());
+
+    // Controls, in z-order.
+    auto addButton = [this] (auto& button, auto* created, std::optional<Art> art, juce::Rectangle<int> bounds)
+    {
+        button.reset (created);
+
+        if (art)
+            giveArtwork (*button, *art);
+
+        button->setBounds (bounds);
+        addAndMakeVisible (*button);
+        button->addListener (this);
+    };
+
+    addButton (fileButton_, new Ostrel2StateKickButton ("fileButton_"), Art::fileButton, { 4, 3, 60, 29 });
+    addButton (presetDecButton_, new Ostrel2StateKickButton ("presetDecButton_"), Art::arrowLeft, { 262, 3, 29, 29 });
+    addButton (presetIncButton_, new Ostrel2StateKickButton ("presetIncButton_"), Art::arrowRight, { 291, 3, 29, 29 });
+
+    presetMenu_ = std::make_unique<OstrelPresetMenu> ("presetMenu_");
+    presetMenu_->setBounds (67, 3, 192, 26);
+    addAndMakeVisible (*presetMenu_);
+    presetMenu_->addListener (this);
+
+    addButton (abButton_, new Ostrel2StateButton ("abButton_"), Art::abSwitch, { 105, 37, 37, 19 });
+    addButton (abCopyButton_, new Ostrel2StateKickButton ("abCopyButton_"), Art::copyAToB, { 165, 33, 70, 24 });
+    addButton (bypassButton_, new Ostrel4StateButton3PDT ("bypassButton_"), Art::footswitch, { 238, 357, 55, 96 });
+    addButton (stereoOnButton_, new Ostrel2StateButton ("stereoOnButton_"), Art::stereoButton, { 265, 63, 53, 20 });
+
+    auto addKnob = [this] (auto& knob, auto* created, Art art, juce::Rectangle<int> bounds)
+    {
+        knob.reset (created);
+        giveArtwork (*knob, art);
+        knob->setBounds (bounds);
+        addAndMakeVisible (*knob);
+        knob->addListener (this);
+    };
+
+    addKnob (reverbKnob_, new Ostrel2msLog25Knob ("reverbKnob_"), Art::knob, { 16, 122, 64, 64 });
+    addKnob (toneKnob_, new OstrelKnob ("toneKnob_"), Art::knob, { 92, 122, 64, 64 });
+    addKnob (wetLevelKnob_, new OstrelKnob ("wetLevelKnob_"), Art::knob, { 169, 122, 64, 64 });
+    addKnob (dryLevelKnob_, new OstrelKnob ("dryLevelKnob_"), Art::knob, { 245, 122, 64, 64 });
+    addKnob (reverbTypeKnob_, new OstrelDalvuneKnob ("reverbTypeKnob_"), Art::selector, { 8, 229, 159, 136 });
+
+    // An invisible hot spot over the product name printed on the panel.
+    addButton (aboutShowButton_, new Ostrel2StateKickButton ("aboutShowButton_"), std::nullopt, { 15, 379, 109, 58 });
+
+    presetMenu_->setRootFolder (PresetLibrary::getPresetFolder().getFullPathName());
+    presetMenu_->setWildcard (PresetLibrary::fileWildcard);
+    presetMenu_->setCurrentItem (processor.getCurrentPresetPath());
+    presetMenu_->setColour (juce::Label::textColourId, juce::Colours::black);
+
+    bypassButton_->setToggleState (processor.getParameter (ParameterTable::onBypass) > 0.0f, juce::dontSendNotification);
+    stereoOnButton_->setToggleState (processor.getParameter (ParameterTable::stereoOn) > 0.0f, juce::dontSendNotification);
+
+    const std::pair<OstrelKnob*, int> rotaryKnobs[] = { { reverbKnob_.get(), ParameterTable::reverb },
+                                                        { toneKnob_.get(), ParameterTable::tone },
+                                                        { wetLevelKnob_.get(), ParameterTable::wetLevel },
+                                                        { dryLevelKnob_.get(), ParameterTable::dryLevel } };
+
+    for (auto [knob, index] : rotaryKnobs)
+    {
+        knob->setValue (processor.getParameter (index), juce::dontSendNotification);
+        knob->setDoubleClickReturnValue (true, 0.5);
+    }
+
+    reverbTypeKnob_->setRange (0.0, 1.0, 0.25);
+
+    for (int position = 0; position < 5; ++position)
+        reverbTypeKnob_->addPosition (position * 16, position);
+
+    reverbTypeKnob_->setValue (processor.getParameter (ParameterTable::reverbType), juce::dontSendNotification);
+
+    // Overlays, hidden on top of the controls.
+    aboutContainer_ = std::make_unique<OstrelSplashScreen> ("aboutContainer_");
+    aboutContainer_->setTopLeftPosition (0, 0);
+    addChildComponent (*aboutContainer_);
+
+    savePresetBrowser_ = std::make_unique<OstrelPresetBrowser> ("savePresetBrowser_", PresetLibrary::getPresetFolder(),
+                                                                PresetLibrary::fileWildcard, &processor, presetMenu_.get());
+    overwritePresetComponent_ = std::make_unique<OstrelOverwriteComponent> ("overwritePresetComponent_", &processor, presetMenu_.get());
+    alert_ = std::make_unique<OstrelAlertComponent> ("alert_");
+
+    savePresetBrowser_->setBounds (0, 0, 325, 454);
+    savePresetBrowser_->setRestoresParentModal (false);
+    addChildComponent (*savePresetBrowser_);
+    overwritePresetComponent_->setBounds (0, 0, 325, 454);
+    overwritePresetComponent_->setRestoresParentModal (false);
+    addChildComponent (*overwritePresetComponent_);
+    alert_->setBounds (0, 0, 325, 454);
+    alert_->setRestoresParentModal (false);
+    addChildComponent (*alert_);
+
+    // The first tick refreshes everything from the processor.
+    processor.presetChanged = true;
+    processor.parametersChanged = true;
+    processor.channelChanged = true;
+    presetRefreshPending = true;
+    presetRefreshCount = 0;
+
+    startTimer (20);
 }
 
-DalvuneTQ5190AudioProcessorEditor::~DalvuneTQ5190AudioProcessorEditor() = default;
+DalvuneTQ5190AudioProcessorEditor::~DalvuneTQ5190AudioProcessorEditor()
+{
+    stopTimer();
+
+    // The overlays point at the preset menu: they go first.
+    aboutContainer_.reset();
+    aboutShowButton_.reset();
+    alert_.reset();
+    overwritePresetComponent_.reset();
+    savePresetBrowser_.reset();
+
+    setLookAndFeel (nullptr);
+}
 
 void DalvuneTQ5190AudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff1c1d20));
-    g.setColour (juce::Colours::lightgrey);
-    g.setFont (18.0f);
-    g.drawFittedText (processor.getName(), getLocalBounds(), juce::Justification::centred, 1);
+    OstrelArtwork::drawWhole (g, backgroundImage, backgroundHiRes, 0, 0);
+}
+
+//==============================================================================
+void DalvuneTQ5190AudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
+{
+    int index = -1;
+
+    if (slider == reverbKnob_.get())            index = ParameterTable::reverb;
+    else if (slider == toneKnob_.get())         index = ParameterTable::tone;
+    else if (slider == wetLevelKnob_.get())     index = ParameterTable::wetLevel;
+    else if (slider == dryLevelKnob_.get())     index = ParameterTable::dryLevel;
+    else if (slider == reverbTypeKnob_.get())   index = ParameterTable::reverbType;
+
+    if (index >= 0)
+        processor.setParameterNotifyingHost (index, (float) slider->getValue());
+}
+
+void DalvuneTQ5190AudioProcessorEditor::buttonClicked (juce::Button* button)
+{
+    if (button == fileButton_.get())
+    {
+        showFileMenu();
+    }
+    else if (button == presetDecButton_.get() || button == presetIncButton_.get())
+    {
+        stepPreset (button == presetIncButton_.get());
+    }
+    else if (button == abButton_.get())
+    {
+        const int channel = abButton_->getToggleState() ? 1 : 0;
+        processor.selectChannel (channel);
+        presetMenu_->setCurrentItem (processor.getPresetPath (channel));
+        showCopyImage (channel == 1);
+    }
+    else if (button == abCopyButton_.get())
+    {
+        if (abButton_->getToggleState())
+            processor.copyChannel (1, 0);
+        else
+            processor.copyChannel (0, 1);
+    }
+    else if (button == bypassButton_.get())
+    {
+        processor.setParameterNotifyingHost (ParameterTable::onBypass, bypassButton_->getToggleState() ? 1.0f : 0.0f);
+    }
+    else if (button == stereoOnButton_.get())
+    {
+        processor.setParameterNotifyingHost (ParameterTable::stereoOn, stereoOnButton_->getToggleState() ? 1.0f : 0.0f);
+    }
+    else if (button == aboutShowButton_.get())
+    {
+        aboutContainer_->setVersionText (getVersionText());
+        aboutContainer_->show();
+    }
+}
+
+void DalvuneTQ5190AudioProcessorEditor::labelTextChanged (juce::Label* label)
+{
+    if (label != presetMenu_.get())
+        return;
+
+    processor.setCurrentPresetPath (presetMenu_->getCurrentPath());
+    presetLoaded (presetMenu_->loadPreset (&processor, processor.getCurrentPresetPath()));
+}
+
+void DalvuneTQ5190AudioProcessorEditor::stepPreset (bool forward)
+{
+    if (forward)
+        presetMenu_->selectNext();
+    else
+        presetMenu_->selectPrevious();
+
+    processor.setCurrentPresetPath (presetMenu_->getCurrentPath());
+    presetLoaded (presetMenu_->loadPreset (&processor, processor.getCurrentPresetPath()));
+}
+
+void DalvuneTQ5190AudioProcessorEditor::presetLoaded (int loadResult)
+{
+    if (loadResult == newerVersion)
+    {
+        alert_->setMessage (PresetLibrary::newerVersionMessage (processor.getCurrentPresetPath()));
+        alert_->show (1, 1);
+    }
+
+    raisePresetAndParameterFlags();
+    processor.updateHostDisplay();
+}
+
+void DalvuneTQ5190AudioProcessorEditor::raisePresetAndParameterFlags()
+{
+    processor.presetChanged = true;
+    processor.parametersChanged = true;
+}
+
+void DalvuneTQ5190AudioProcessorEditor::showCopyImage (bool channelB)
+{
+    giveArtwork (*abCopyButton_, channelB ? Art::copyBToA : Art::copyAToB);
+}
+
+//==============================================================================
+juce::PopupMenu DalvuneTQ5190AudioProcessorEditor::createFileMenu()
+{
+    juce::PopupMenu menu;
+    menu.addItem (savePresetItem, "Save Preset");
+    menu.addItem (savePresetAsItem, "Save Preset As...");
+    menu.addSeparator();
+    menu.addItem (goToPresetFolderItem, "Go to Preset Folder...");
+    menu.addSeparator();
+    menu.addItem (userManualItem, "User Manual");
+    menu.addSeparator();
+    menu.addItem (websiteItem, "Ostrel Website");
+    return menu;
+}
+
+void DalvuneTQ5190AudioProcessorEditor::showFileMenu()
+{
+    // The host may close the editor while the menu is open.
+    juce::Component::SafePointer<DalvuneTQ5190AudioProcessorEditor> safeThis (this);
+    const int result = createFileMenu().showMenu (juce::PopupMenu::Options().withTargetComponent (fileButton_.get()));
+
+    if (safeThis != nullptr)
+        handleFileMenuResult (result);
+}
+
+void DalvuneTQ5190AudioProcessorEditor::ensurePresetFolderExists()
+{
+    PresetLibrary::ensurePresetFolderExists();
+}
+
+juce::File DalvuneTQ5190AudioProcessorEditor::getUserManual()
+{
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+        .getChildFile ("Ostrel")
+        .getChildFile ("User Manuals")
+        .getChildFile ("DalvuneTQ5190 Manual.pdf");
+}
+
+juce::String DalvuneTQ5190AudioProcessorEditor::getVersionText()
+{
+    return juce::String (JucePlugin_VersionString) + (sizeof (void*) == 8 ? " (64bit)" : " (32bit)");
+}
+
+void DalvuneTQ5190AudioProcessorEditor::handleFileMenuResult (int itemId)
+{
+    switch (itemId)
+    {
+        case savePresetItem:
+        {
+            const auto file = PresetLibrary::resolve (processor.getCurrentPresetPath());
+
+            // A preset path from a host session may point anywhere: only a file the
+            // library may write is overwritten in place, anything else is saved anew.
+            if (processor.getCurrentPresetPath().isEmpty() || ! file.existsAsFile() || ! PresetLibrary::mayWrite (file))
+            {
+                ensurePresetFolderExists();
+                savePresetBrowser_->show();
+                break;
+            }
+
+            overwritePresetComponent_->targetPath = file.getFullPathName();
+            overwritePresetComponent_->setMessage ("Are you sure you want to overwrite this preset?\n\n\""
+                                                   + PresetLibrary::toPresetPath (file) + "\"");
+            overwritePresetComponent_->show (2, 1);
+            break;
+        }
+
+        case savePresetAsItem:
+            ensurePresetFolderExists();
+            savePresetBrowser_->show();
+            break;
+
+        case goToPresetFolderItem:
+            PresetLibrary::getPresetFolder().startAsProcess();
+            break;
+
+        case userManualItem:
+        {
+            const auto manual = getUserManual();
+
+            if (manual.getFullPathName().isEmpty() || ! manual.existsAsFile())
+            {
+                alert_->setMessage ("User manual on: \"" + manual.getFullPathName() + "\" is not available.");
+                alert_->show (1, 4);
+            }
+            else
+            {
+                manual.startAsProcess();
+            }
+
+            break;
+        }
+
+        case websiteItem:
+            juce::URL (DALVUNE_WEBSITE).launchInDefaultBrowser();
+            break;
+
+        default:
+            break;
+    }
+}
+
+//==============================================================================
+void DalvuneTQ5190AudioProcessorEditor::timerCallback()
+{
+    // Cleared before the values are read, so a change that lands meanwhile is seen
+    // on the next tick rather than lost.
+    if (processor.parametersChanged.exchange (false))
+    {
+        bypassButton_->setToggleState (processor.getParameter (ParameterTable::onBypass) > 0.0f, juce::dontSendNotification);
+        stereoOnButton_->setToggleState (processor.getParameter (ParameterTable::stereoOn) > 0.0f, juce::dontSendNotification);
+        reverbTypeKnob_->setValue (processor.getParameter (ParameterTable::reverbType), juce::dontSendNotification);
+        reverbKnob_->setValue (processor.getParameter (ParameterTable::reverb), juce::dontSendNotification);
+        toneKnob_->setValue (processor.getParameter (ParameterTable::tone), juce::dontSendNotification);
+        wetLevelKnob_->setValue (processor.getParameter (ParameterTable::wetLevel), juce::dontSendNotification);
+        dryLevelKnob_->setValue (processor.getParameter (ParameterTable::dryLevel), juce::dontSendNotification);
+
+        if (processor.channelChanged.exchange (false))
+        {
+            abButton_->setToggleState (processor.getActiveChannel() != 0, juce::dontSendNotification);
+            showCopyImage (abButton_->getToggleState());
+        }
+
+        if (processor.presetChanged.exchange (false))
+        {
+            presetRefreshPending = true;
+            presetRefreshCount = 0;
+        }
+        else
+        {
+            // Automation, a control or the host changed a value.
+            presetMenu_->markModified();
+        }
+    }
+
+    if (presetRefreshPending && presetRefreshCount < 3)
+    {
+        presetMenu_->setCurrentItem (processor.getCurrentPresetPath());
+        presetMenu_->checkModified (&processor);
+        ++presetRefreshCount;
+    }
 }

@@ -61,6 +61,11 @@ bool PresetLibrary::ensurePresetFolderExists()
 
 juce::File PresetLibrary::resolve (const juce::String& presetPath)
 {
+    return resolveIn (getPresetFolder(), presetPath);
+}
+
+juce::File PresetLibrary::resolveIn (const juce::File& folder, const juce::String& presetPath)
+{
     auto path = presetPath;
 
     // A Windows path into the same product folder on another machine names the same
@@ -75,13 +80,16 @@ juce::File PresetLibrary::resolve (const juce::String& presetPath)
     }
 
     const auto native = path.replaceCharacter ('\\', juce::File::getSeparatorChar());
-    return getPresetFolder().getChildFile (native);
+    return folder.getChildFile (native);
 }
 
 juce::String PresetLibrary::toPresetPath (const juce::File& file)
 {
-    const auto folder = getPresetFolder();
+    return toPathIn (getPresetFolder(), file);
+}
 
+juce::String PresetLibrary::toPathIn (const juce::File& folder, const juce::File& file)
+{
     if (! isInside (file, folder))
         return file.getFullPathName();
 
@@ -175,6 +183,20 @@ bool PresetLibrary::mayWrite (const juce::File& target)
 
     return realFolder.has_value() && realTarget.has_value() && isInside (*realTarget, *realFolder)
         && ! realTarget->isDirectory();
+}
+
+bool PresetLibrary::isWithinLibrary (const juce::File& folder)
+{
+    const auto library = getPresetFolder();
+
+    if (folder != library && ! isInside (folder, library))
+        return false;
+
+    const auto realLibrary = followLinks (library);
+    const auto realFolder = followLinks (folder);
+
+    return realLibrary.has_value() && realFolder.has_value()
+        && (*realFolder == *realLibrary || isInside (*realFolder, *realLibrary));
 }
 
 //==============================================================================

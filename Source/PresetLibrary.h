@@ -35,9 +35,15 @@ public:
         separator, an absolute path replaces the folder. */
     static juce::File resolve (const juce::String& presetPath);
 
+    /** The same rule for a path relative to any folder. */
+    static juce::File resolveIn (const juce::File& folder, const juce::String& presetPath);
+
     /** The stored form of a file's path: relative with backslashes inside the preset
         folder, absolute otherwise. */
     static juce::String toPresetPath (const juce::File& file);
+
+    /** The same rule relative to any folder. */
+    static juce::String toPathIn (const juce::File& folder, const juce::File& file);
 
     /** A path as typed or received, in its stored form: forward slashes of a relative
         path become backslashes; absolute paths stay as they are. */
@@ -53,6 +59,14 @@ public:
     /** The one answer to "may this be written?": only a file that really lies inside
         the preset folder, following every link on the way, as the system would. */
     static bool mayWrite (const juce::File& target);
+
+    /** Whether a folder is the preset folder or lies inside it, following links: the
+        places where new folders and presets may be made. */
+    static bool isWithinLibrary (const juce::File& folder);
+
+    /** The path the system reaches when it follows every link, or nothing after too
+        many links (a loop). */
+    static std::optional<juce::File> followLinks (const juce::File& file);
 
     //==============================================================================
     /** Loads the file a preset path names into the active channel of the current
@@ -80,9 +94,4 @@ public:
 
     /** The parsed document of a preset file, after the size and safety checks. */
     static std::unique_ptr<juce::XmlElement> readDocument (const juce::File& file);
-
-private:
-    /** The path the system reaches when it follows every link, or nothing after too
-        many links (a loop). */
-    static std::optional<juce::File> followLinks (const juce::File& file);
 };

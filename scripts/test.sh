@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
-# Installs, builds and runs every test: unit, DSP, renderer, the built plug-ins loaded
-# as hosts load them, then the fuzz targets (seed corpus replayed, 30 s of fuzzing each).
+# Installs, builds and runs every test: unit, DSP, renderer, the editor in real
+# windows, the built plug-ins loaded as hosts load them, then the fuzz targets (seed corpus replayed, 30 s of fuzzing each).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/build.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
-(cd build && ctest --output-on-failure --parallel "$jobs")
+
+# The editor tests open real windows: one Xvfb server for the whole run when there is
+# no display (each test program would otherwise start its own).
+if [ -z "${DISPLAY:-}" ]; then
+    (cd build && xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24 -nolisten tcp" \
+        ctest --output-on-failure --parallel "$jobs")
+else
+    (cd build && ctest --output-on-failure --parallel "$jobs")
+fi
 
 bash scripts/fuzz.sh "${DALVUNE_FUZZ_SECONDS:-30}"

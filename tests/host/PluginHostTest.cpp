@@ -1,6 +1,8 @@
 // Loads the built VST3 and LV2 through JUCE's hosting classes and checks what a
 // host sees: identity, parameters, programs and channel layouts.
 
+#include "../gui/XErrors.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -104,6 +106,30 @@ protected:
     }
 };
 
+/** Opens the plug-in's editor in a window as a host does, lets it run, and closes it. */
+void openAndCloseEditor (juce::AudioPluginInstance& instance)
+{
+    guitest::ignoreXErrors();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+
+    editor->setTopLeftPosition (40, 40);
+    editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    editor->setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+
+    EXPECT_EQ (editor->getWidth(), 325);
+    EXPECT_EQ (editor->getHeight(), 454);
+    EXPECT_NE (editor->getPeer(), nullptr);
+
+    // The plug-in's timer and the host's parameter traffic run while it is open.
+    findParameter (instance, "tone")->setValueNotifyingHost (0.8f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+
+    editor->removeFromDesktop();
+    editor.reset();
+}
+
 /** Energy of the response to an impulse after its first 100 ms: the reverb tail. */
 double tailEnergyAfterImpulse (juce::AudioPluginInstance& instance)
 {
@@ -197,5 +223,23 @@ TEST_F (PluginFormatFixture, Lv2ShowsTheProductToTheHost)
 
     checkIdentityAndParameters (*instance, false);
     EXPECT_GT (tailEnergyAfterImpulse (*instance), 1.0e-4);
+}
+
+TEST_F (PluginFormatFixture, Vst3OpensItsEditor)
+{
+    juce::VST3PluginFormat format;
+    auto instance = load (format, DALVUNE_VST3_PATH);
+    ASSERT_NE (instance, nullptr);
+    openAndCloseEditor (*instance);
+    EXPECT_NEAR (findParameter (*instance, "tone")->getValue(), 0.8f, 1.0e-6f);
+}
+
+TEST_F (PluginFormatFixture, Lv2OpensItsEditor)
+{
+    juce::LV2PluginFormat format;
+    format.searchPathsForPlugins (juce::FileSearchPath (DALVUNE_LV2_DIR), true, false);
+    auto instance = load (format, DALVUNE_LV2_URI);
+    ASSERT_NE (instance, nullptr);
+    openAndCloseEditor (*instance);
 }
 } // namespace

@@ -1,0 +1,26 @@
+#include "OstrelOverwriteComponent.h"
+
+#include "DalvuneTQ5190AudioProcessor.h"
+#include "OstrelPresetMenu.h"
+
+OstrelOverwriteComponent::OstrelOverwriteComponent (const juce::String& name, DalvuneTQ5190AudioProcessor* p, OstrelPresetMenu* menu)
+    : OstrelAlertComponent (name), processor (p), presetMenu (menu)
+{
+    setMessage ({});
+}
+
+void OstrelOverwriteComponent::saveOverTarget()
+{
+    if (presetMenu == nullptr || processor == nullptr)
+        return;
+
+    presetMenu->savePreset (processor, targetPath);
+    processor->setCurrentPresetPath (presetMenu->getCurrentPath());
+    processor->updateHostDisplay();
+}
+
+void OstrelOverwriteComponent::okClicked()
+{
+    saveOverTarget();
+    hide();
+}

@@ -1,0 +1,374 @@
+#include "gui/EditorFixture.h"
+
+#include "gui/OstrelAlertComponent.h"
+#include "gui/OstrelArtwork.h"
+#include "gui/OstrelKnob.h"
+
+namespace
+{
+using namespace guitest;
+
+class EditorTest : public EditorFixture
+{
+protected:
+    void SetUp() override { openEditor(); }
+};
+
+TEST_F (EditorTest, ControlsSitAtTheirBoundsInTheirOrder)
+{
+    const std::pair<const char*, juce::Rectangle<int>> layout[] = {
+        { "fileButton_", { 4, 3, 60, 29 } },         { "presetDecButton_", { 262, 3, 29, 29 } },
+        { "presetIncButton_", { 291, 3, 29, 29 } },  { "presetMenu_", { 67, 3, 192, 26 } },
+        { "abButton_", { 105, 37, 37, 19 } },        { "abCopyButton_", { 165, 33, 70, 24 } },
+        { "bypassButton_", { 238, 357, 55, 96 } },   { "stereoOnButton_", { 265, 63, 53, 20 } },
+        { "reverbKnob_", { 16, 122, 64, 64 } },      { "toneKnob_", { 92, 122, 64, 64 } },
+        { "wetLevelKnob_", { 169, 122, 64, 64 } },   { "dryLevelKnob_", { 245, 122, 64, 64 } },
+        { "reverbTypeKnob_", { 8, 229, 159, 136 } }, { "aboutShowButton_", { 15, 379, 109, 58 } },
+        { "aboutContainer_", { 0, 0, 325, 454 } },   { "savePresetBrowser_", { 0, 0, 325, 454 } },
+        { "overwritePresetComponent_", { 0, 0, 325, 454 } }, { "alert_", { 0, 0, 325, 454 } },
+    };
+
+    EXPECT_EQ (editor->getWidth(), 325);
+    EXPECT_EQ (editor->getHeight(), 454);
+    ASSERT_EQ (editor->getNumChildComponents(), (int) std::size (layout));
+
+    for (int i = 0; i < (int) std::size (layout); ++i)
+    {
+        auto* c = editor->getChildComponent (i);
+        EXPECT_EQ (c->getName(), layout[i].first) << "z-order " << i;
+        EXPECT_EQ (c->getBounds(), layout[i].second) << layout[i].first;
+        EXPECT_EQ (c->isVisible(), i < 14) << layout[i].first << ": controls visible, overlays hidden";
+    }
+}
+
+TEST_F (EditorTest, KnobsAndSwitchesWriteTheirParametersThroughTheHost)
+{
+    auto& tone = child ("toneKnob_");
+    mouse.press (tone, { 32.0f, 32.0f });
+
+    for (int y = 30; y >= -20; y -= 5)
+        mouse.drag (tone, { 32.0f, (float) y });
+
+    mouse.release (tone, { 32.0f, -20.0f });
+    const auto toneValue = processor->getParameter (ParameterTable::tone);
+    EXPECT_GT (toneValue, 0.5f);
+    EXPECT_TRUE (host.heard (ParameterTable::tone, toneValue));
+
+    mouse.click (child ("stereoOnButton_"));
+    EXPECT_EQ (processor->getParameter (ParameterTable::stereoOn), 1.0f - ParameterTable::defaultValue (ParameterTable::stereoOn));
+    EXPECT_TRUE (host.heard (ParameterTable::stereoOn, processor->getParameter (ParameterTable::stereoOn)));
+
+    const float bypassBefore = processor->getParameter (ParameterTable::onBypass);
+    mouse.click (child ("bypassButton_"));
+    EXPECT_EQ (processor->getParameter (ParameterTable::onBypass), 1.0f - bypassBefore);
+
+    // The PLATE label of the selector (third row).
+    mouse.click (child ("reverbTypeKnob_"), { 130.0f, 38.0f });
+    pump (50);
+    EXPECT_EQ (processor->getParameter (ParameterTable::reverbType), 0.5f);
+    EXPECT_TRUE (host.heard (ParameterTable::reverbType, 0.5f));
+}
+
+TEST_F (EditorTest, DoubleClickingARotaryKnobReturnsItToHalfAndTellsTheHost)
+{
+    const std::pair<const char*, int> knobs[] = { { "reverbKnob_", ParameterTable::reverb }, { "toneKnob_", ParameterTable::tone },
+                                                  { "wetLevelKnob_", ParameterTable::wetLevel },
+                                                  { "dryLevelKnob_", ParameterTable::dryLevel } };
+
+    for (auto [name, index] : knobs)
+    {
+        processor->setParameter (index, 0.9f);
+        ticks (2);
+        host.changes.clear();
+
+        mouse.doubleClick (child (name), { 32.0f, 32.0f });
+        EXPECT_FLOAT_EQ (processor->getParameter (index), 0.5f) << name;
+        EXPECT_TRUE (host.heard (index, 0.5f)) << name;
+    }
+}
+
+TEST_F (EditorTest, TheSelectorOnlyLandsOnTheFiveModels)
+{
+    auto& selector = child<juce::Slider> ("reverbTypeKnob_");
+    mouse.press (selector, { 50.0f, 80.0f });
+
+    for (int y = 80; y >= 0; y -= 7)
+    {
+        mouse.drag (selector, { 50.0f, (float) y });
+        const auto value = processor->getParameter (ParameterTable::reverbType);
+        EXPECT_FLOAT_EQ (std::fmod (value, 0.25f), 0.0f) << value;
+    }
+
+    mouse.release (selector, { 50.0f, 0.0f });
+    EXPECT_GT (processor->getParameter (ParameterTable::reverbType), 0.0f);
+}
+
+TEST_F (EditorTest, AutomationMovesTheKnobAndMarksThePresetOnce)
+{
+    writePreset ("Warm.otqp", { { ParameterTable::tone, 0.3f } });
+    processor->setCurrentPresetPath ("Warm.otqp");
+    processor->presetChanged = true;
+    processor->parametersChanged = true;
+    ticks (4);
+    EXPECT_EQ (presetLabel(), "Warm");
+
+    processor->setParameterNotifyingHost (ParameterTable::tone, 0.8f); // as host automation arrives
+    ticks (2);
+    EXPECT_DOUBLE_EQ (child<juce::Slider> ("toneKnob_").getValue(), (double) 0.8f);
+    EXPECT_EQ (presetLabel(), "Warm*");
+
+    processor->setParameter (ParameterTable::tone, 0.7f);
+    ticks (2);
+    EXPECT_EQ (presetLabel(), "Warm*") << "one mark, however many changes";
+    EXPECT_TRUE (host.changes.size() < 3) << "the refresh writes nothing back";
+}
+
+TEST_F (EditorTest, PickingAPresetFromTheMenuLoadsItAndClearsTheMark)
+{
+    writePreset ("A.otqp", { { ParameterTable::tone, 0.2f } });
+    writePreset ("B.otqp", { { ParameterTable::tone, 0.7f }, { ParameterTable::reverb, 0.9f } });
+    processor->setParameter (ParameterTable::tone, 0.5f);
+
+    auto& label = child ("presetMenu_");
+    InsideModalLoop pick ([&]
+    {
+        EXPECT_TRUE (writePng (snapshotWithMenu (*editor, *openMenuWindow()), screenshotFolder().getChildFile ("preset_menu.png")));
+        pressKeysInMenu (2, true);
+    });
+
+    mouse.click (label);
+    EXPECT_TRUE (pick.ran());
+    ticks (4);
+
+    EXPECT_EQ (processor->getCurrentPresetPath(), "B.otqp");
+    EXPECT_FLOAT_EQ (processor->getParameter (ParameterTable::tone), 0.7f);
+    EXPECT_EQ (presetLabel(), "B");
+    EXPECT_DOUBLE_EQ (child<juce::Slider> ("reverbKnob_").getValue(), (double) 0.9f);
+
+    // A later knob move marks it.
+    mouse.doubleClick (child ("toneKnob_"), { 32.0f, 32.0f });
+    ticks (2);
+    EXPECT_EQ (presetLabel(), "B*");
+}
+
+TEST_F (EditorTest, TheArrowsStepThroughThePresetsAndWrapAround)
+{
+    writePreset ("A.otqp", { { ParameterTable::wetLevel, 0.1f } });
+    writePreset ("B.otqp", { { ParameterTable::wetLevel, 0.2f } });
+    processor->setCurrentPresetPath ("B.otqp");
+    processor->presetChanged = true;
+    processor->parametersChanged = true;
+    ticks (4);
+
+    mouse.click (child ("presetIncButton_"));
+    ticks (4);
+    EXPECT_EQ (processor->getCurrentPresetPath(), "A.otqp");
+    EXPECT_FLOAT_EQ (processor->getParameter (ParameterTable::wetLevel), 0.1f);
+    EXPECT_EQ (presetLabel(), "A");
+
+    mouse.click (child ("presetDecButton_"));
+    ticks (4);
+    EXPECT_EQ (presetLabel(), "B");
+    EXPECT_GT (host.displayUpdates, 0);
+}
+
+TEST_F (EditorTest, AbSwitchShowsTheOtherChannelAndCopyCarriesItAcross)
+{
+    processor->setParameter (ParameterTable::tone, 0.15f);
+    ticks (2);
+    auto& ab = child<juce::Button> ("abButton_");
+    auto& copy = child ("abCopyButton_");
+
+    mouse.click (ab);
+    ticks (4);
+    EXPECT_EQ (processor->getActiveChannel(), 1);
+    EXPECT_FLOAT_EQ (processor->getParameter (ParameterTable::tone), ParameterTable::defaultValue (ParameterTable::tone));
+    EXPECT_DOUBLE_EQ (child<juce::Slider> ("toneKnob_").getValue(), (double) ParameterTable::defaultValue (ParameterTable::tone));
+    EXPECT_EQ (presetLabel(), "Init*") << "B's own preset path, not in the folder";
+
+    // The copy button now shows B-to-A.
+    const auto drawn = snapshot (copy);
+    const auto bToA = OstrelArtwork::get (OstrelArtwork::Id::copyBToA);
+    EXPECT_EQ (argb (drawn, 35, 12), bToA.getPixelAt (35, 12).getARGB());
+    EXPECT_NE (bToA.getPixelAt (35, 12).getARGB(), OstrelArtwork::get (OstrelArtwork::Id::copyAToB).getPixelAt (35, 12).getARGB())
+        << "the two images differ where the test looks";
+
+    processor->setParameter (ParameterTable::tone, 0.85f);
+    host.changes.clear();
+    mouse.click (copy);
+    EXPECT_TRUE (host.changes.empty()) << "copying announces nothing";
+
+    mouse.click (ab);
+    ticks (4);
+    EXPECT_EQ (processor->getActiveChannel(), 0);
+    EXPECT_FLOAT_EQ (processor->getParameter (ParameterTable::tone), 0.85f) << "A now holds B's values";
+}
+
+TEST_F (EditorTest, AChannelChangeFromTheHostMovesTheSwitch)
+{
+    processor->selectChannel (1);
+    processor->channelChanged = true;
+    ticks (2);
+    EXPECT_TRUE (child<juce::Button> ("abButton_").getToggleState());
+}
+
+TEST_F (EditorTest, SavePresetOnAnExistingFileAsksWithTheRelativePath)
+{
+    writePreset ("Factory/Big Hall.otqp", { { ParameterTable::tone, 0.4f } });
+    const auto file = folder.getChildFile ("Factory/Big Hall.otqp");
+    const auto original = file.loadFileAsString();
+    processor->setCurrentPresetPath ("Factory\\Big Hall.otqp");
+    processor->setParameter (ParameterTable::tone, 0.6f);
+
+    // Through the FILE menu, with a picture of it.
+    InsideModalLoop pick ([&]
+    {
+        EXPECT_TRUE (writePng (snapshotWithMenu (*editor, *openMenuWindow()), screenshotFolder().getChildFile ("file_menu.png")));
+        pressKeysInMenu (1, true);
+    });
+
+    mouse.click (child ("fileButton_"));
+    EXPECT_TRUE (pick.ran());
+
+    auto& question = child<OstrelAlertComponent> ("overwritePresetComponent_");
+    EXPECT_TRUE (question.isVisible());
+    EXPECT_TRUE (question.isCurrentlyModal());
+    EXPECT_EQ (question.getMessage(), "Are you sure you want to overwrite this preset?\n\n\"Factory\\Big Hall.otqp\"");
+    EXPECT_TRUE (writePng (snapshot (*editor), screenshotFolder().getChildFile ("overwrite_question.png")));
+
+    mouse.click (*find<juce::Button> (question, "CANCEL"));
+    EXPECT_FALSE (question.isVisible());
+    EXPECT_EQ (file.loadFileAsString(), original);
+
+    editor->handleFileMenuResult (Editor::savePresetItem);
+    mouse.click (*find<juce::Button> (question, "OK"));
+    EXPECT_NE (file.loadFileAsString(), original);
+    ticks (4);
+    EXPECT_EQ (presetLabel(), "Big Hall");
+}
+
+TEST_F (EditorTest, SavePresetWithoutAWritableFileOpensTheSaveBrowser)
+{
+    auto& browser = child ("savePresetBrowser_");
+
+    // The current preset was deleted.
+    processor->setCurrentPresetPath ("Gone.otqp");
+    editor->handleFileMenuResult (Editor::savePresetItem);
+    EXPECT_TRUE (folder.isDirectory()) << "the folder is made first";
+    EXPECT_TRUE (browser.isVisible());
+    EXPECT_EQ (dynamic_cast<OstrelPresetBrowser&> (browser).getBrowser()->getRoot(), folder)
+        << "it opens in the preset folder, which did not exist when the editor was made";
+    EXPECT_TRUE (browser.isCurrentlyModal());
+    ticks (2);
+    EXPECT_TRUE (writePng (snapshot (*editor), screenshotFolder().getChildFile ("save_browser.png")));
+    mouse.click (*find<juce::Button> (browser, "CANCEL"));
+    EXPECT_FALSE (browser.isVisible());
+
+    // A path from a session that leads out of the folder is never overwritten in place.
+    const auto outside = folder.getParentDirectory().getChildFile ("Outside.otqp");
+    outside.replaceWithText ("keep");
+    processor->setCurrentPresetPath ("..\\Outside.otqp");
+    editor->handleFileMenuResult (Editor::savePresetItem);
+    EXPECT_TRUE (browser.isVisible());
+    EXPECT_FALSE (child ("overwritePresetComponent_").isVisible());
+    EXPECT_EQ (outside.loadFileAsString(), "keep");
+    outside.deleteFile();
+}
+
+TEST_F (EditorTest, AMissingManualIsReportedWithItsFullPath)
+{
+    Editor::getUserManual().deleteFile();
+    editor->handleFileMenuResult (Editor::userManualItem);
+
+    auto& alert = child<OstrelAlertComponent> ("alert_");
+    EXPECT_TRUE (alert.isVisible());
+    EXPECT_EQ (alert.getMessage(), "User manual on: \"" + Editor::getUserManual().getFullPathName() + "\" is not available.");
+    EXPECT_EQ (alert.getIconKind(), 4);
+    EXPECT_TRUE (Editor::getUserManual().getFullPathName().endsWith ("Ostrel/User Manuals/DalvuneTQ5190 Manual.pdf"));
+    EXPECT_FALSE (Editor::getUserManual().exists()) << "nothing is created";
+}
+
+TEST_F (EditorTest, APresetFromANewerVersionIsLoadedWithAWarning)
+{
+    writePreset ("Future.otqp", { { ParameterTable::dryLevel, 0.33f } });
+    const auto file = folder.getChildFile ("Future.otqp");
+    ASSERT_TRUE (file.replaceWithText (file.loadFileAsString().replace ("presetVersion=\"1.0\"", "presetVersion=\"1.1\"")));
+    processor->setParameter (ParameterTable::dryLevel, 0.5f);
+
+    child<OstrelPresetMenu> ("presetMenu_").rebuildMenu();
+    child<OstrelPresetMenu> ("presetMenu_").itemChosen (1);
+
+    auto& alert = child<OstrelAlertComponent> ("alert_");
+    EXPECT_TRUE (alert.isVisible());
+    EXPECT_EQ (alert.getMessage(), "\"Future.otqp\"\nwas made using a newer version of Dalvune TQ5190.\n"
+                                   "To use this preset correctly, please install the newest version from: " DALVUNE_DOWNLOADS);
+    EXPECT_EQ (alert.getIconKind(), 1);
+    EXPECT_FLOAT_EQ (processor->getParameter (ParameterTable::dryLevel), 0.33f);
+}
+
+TEST_F (EditorTest, TheProductNameOpensTheAboutPanelAndAnyClickClosesIt)
+{
+    mouse.click (child ("aboutShowButton_"));
+    auto& about = child ("aboutContainer_");
+    EXPECT_TRUE (about.isVisible());
+    EXPECT_TRUE (about.isCurrentlyModal());
+    EXPECT_EQ (find<juce::Label> (about, "versionLabel_")->getText(), "1.0.0 (64bit)");
+    EXPECT_TRUE (writePng (snapshot (*editor), screenshotFolder().getChildFile ("about_panel.png")));
+
+    const auto tone = processor->getParameter (ParameterTable::tone);
+    mouse.click (*editor, { 124.0f, 154.0f }); // where the tone knob lies underneath
+    EXPECT_FALSE (about.isVisible());
+    EXPECT_EQ (processor->getParameter (ParameterTable::tone), tone) << "the knob underneath took no click";
+}
+
+TEST_F (EditorTest, TheWindowShowsTheCommittedArtwork)
+{
+    const auto front = juce::ImageFileFormat::loadFrom (juce::File (DALVUNE_RESOURCES_DIR).getChildFile ("front_panel.png"));
+    const auto front2x = juce::ImageFileFormat::loadFrom (juce::File (DALVUNE_RESOURCES_DIR).getChildFile ("front_panel@2x.png"));
+    ASSERT_TRUE (front.isValid());
+    ASSERT_EQ (front2x.getWidth(), 650);
+
+    const auto shown = snapshot (*editor);
+    const auto shown2x = snapshot (*editor, 2.0f);
+    EXPECT_TRUE (writePng (shown, screenshotFolder().getChildFile ("front_panel.png")));
+    EXPECT_TRUE (writePng (shown2x, screenshotFolder().getChildFile ("front_panel@2x.png")));
+
+    // Everywhere the controls do not cover, the window shows the panel's own pixels.
+    int compared = 0, differing = 0, differing2x = 0;
+
+    for (int y = 0; y < 454; ++y)
+    {
+        for (int x = 0; x < 325; ++x)
+        {
+            bool covered = false;
+
+            for (auto* c : editor->getChildren())
+                covered = covered || (c->isVisible() && c->getBounds().contains (x, y) && c->getName() != "aboutShowButton_");
+
+            if (covered)
+                continue;
+
+            ++compared;
+            differing += argb (shown, x, y) != argb (front, x, y) ? 1 : 0;
+            differing2x += argb (shown2x, 2 * x, 2 * y) != argb (front2x, 2 * x, 2 * y) ? 1 : 0;
+        }
+    }
+
+    EXPECT_GT (compared, 325 * 454 / 2);
+    EXPECT_EQ (differing, 0);
+    EXPECT_EQ (differing2x, 0);
+
+    // A knob shows the frame of its value from the knob filmstrip.
+    const auto knob = juce::ImageFileFormat::loadFrom (juce::File (DALVUNE_RESOURCES_DIR).getChildFile ("knob.png"));
+    auto& tone = child<juce::Slider> ("toneKnob_");
+    tone.setValue (0.5, juce::dontSendNotification);
+    const auto knobShown = snapshot (tone);
+    int knobDiffering = 0;
+
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            knobDiffering += argb (knobShown, x, y) != argb (knob, x, 50 * 64 + y) ? 1 : 0;
+
+    EXPECT_EQ (knobDiffering, 0);
+}
+} // namespace

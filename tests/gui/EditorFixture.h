@@ -1,0 +1,93 @@
+#pragma once
+
+#include "GuiTestSupport.h"
+
+#include "DalvuneTQ5190AudioProcessor.h"
+#include "DalvuneTQ5190AudioProcessorEditor.h"
+#include "ParameterTable.h"
+#include "PresetLibrary.h"
+
+namespace guitest
+{
+/** What the host hears from the processor. */
+struct HostRecorder : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        changes.push_back ({ index, value });
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { ++displayUpdates; }
+
+    bool heard (int index, float value) const
+    {
+        for (auto [i, v] : changes)
+            if (i == index && std::abs (v - value) < 1.0e-6f)
+                return true;
+
+        return false;
+    }
+
+    std::vector<std::pair<int, float>> changes;
+    int displayUpdates = 0;
+};
+
+/** A processor with its editor open in a window, and an empty preset folder. */
+class EditorFixture : public testing::Test
+{
+protected:
+    using Processor = DalvuneTQ5190AudioProcessor;
+    using Editor = DalvuneTQ5190AudioProcessorEditor;
+
+    EditorFixture()
+    {
+        folder.deleteRecursively();
+        processor->addListener (&host);
+    }
+
+    ~EditorFixture() override
+    {
+        window.reset();
+        editor.reset();
+        processor->removeListener (&host);
+        folder.deleteRecursively();
+    }
+
+    void openEditor()
+    {
+        editor.reset (dynamic_cast<Editor*> (processor->createEditorIfNeeded()));
+        ASSERT_NE (editor, nullptr);
+        window = std::make_unique<TestWindow> (*editor);
+        ticks (4);
+    }
+
+    /** Lets the editor's 20 ms timer run n times. */
+    static void ticks (int n) { pump (25 * n + 10); }
+
+    /** Writes the processor's settings, after applying some values, as a preset. */
+    void writePreset (const juce::String& path, std::initializer_list<std::pair<int, float>> values)
+    {
+        for (auto [index, value] : values)
+            processor->setParameter (index, value);
+
+        ASSERT_TRUE (PresetLibrary::save (*processor, folder.getChildFile (path)).wasOk());
+    }
+
+    template <typename Type = juce::Component>
+    Type& child (const juce::String& name)
+    {
+        auto* c = find<Type> (*editor, name);
+        EXPECT_NE (c, nullptr) << name;
+        return *c;
+    }
+
+    juce::String presetLabel() { return child<juce::Label> ("presetMenu_").getText(); }
+
+    juce::File folder = PresetLibrary::getPresetFolder();
+    std::unique_ptr<Processor> processor = std::make_unique<Processor>();
+    HostRecorder host;
+    std::unique_ptr<Editor> editor;
+    std::unique_ptr<TestWindow> window;
+    Mouse mouse;
+};
+} // namespace guitest
