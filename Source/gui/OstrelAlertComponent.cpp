@@ -1,6 +1,7 @@
 #include "OstrelAlertComponent.h"
 
 #include "OstrelArtwork.h"
+#include "OstrelModalPanel.h"
 
 #include <cmath>
 
@@ -57,13 +58,7 @@ void OstrelAlertComponent::show (int buttonCount, int newIconKind)
     if (buttonCount != 1 && buttonCount != 2)
         return;
 
-    auto* parent = getParentComponent();
-
-    if (restoresParentModal && parent != nullptr && parent->isCurrentlyModal())
-        parent->exitModalState (1);
-
-    if (! isCurrentlyModal (false))
-        enterModalState (true);
+    OstrelModalPanel::enter (*this, restoresParentModal);
 
     if (newIconKind != iconKind)
     {
@@ -91,14 +86,7 @@ void OstrelAlertComponent::show (int buttonCount, int newIconKind)
 
 void OstrelAlertComponent::hide()
 {
-    exitModalState (1);
-
-    auto* parent = getParentComponent();
-
-    if (restoresParentModal && parent != nullptr && ! parent->isCurrentlyModal())
-        parent->enterModalState (true);
-
-    setVisible (false);
+    OstrelModalPanel::leave (*this, restoresParentModal);
 }
 
 void OstrelAlertComponent::okClicked()

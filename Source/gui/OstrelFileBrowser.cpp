@@ -1,6 +1,7 @@
 #include "OstrelFileBrowser.h"
 
 #include "OstrelArtwork.h"
+#include "OstrelModalPanel.h"
 #include "OstrelNewFolderComponent.h"
 
 OstrelFileBrowser::OstrelFileBrowser (const juce::String& name, const juce::File& initialFileOrFolder, const juce::String& pattern,
@@ -111,13 +112,7 @@ void OstrelFileBrowser::setRestoresParentModal (bool shouldRestore)
 
 void OstrelFileBrowser::show()
 {
-    auto* parent = getParentComponent();
-
-    if (restoresParentModal && parent != nullptr && parent->isCurrentlyModal())
-        parent->exitModalState (1);
-
-    if (! isCurrentlyModal (false))
-        enterModalState (true);
+    OstrelModalPanel::enter (*this, restoresParentModal);
 
     titleText_.setBoundsRelative (0.0f, 0.01f, 1.0f, 0.1f);
 
@@ -137,14 +132,7 @@ void OstrelFileBrowser::show()
 
 void OstrelFileBrowser::hide()
 {
-    exitModalState (1);
-
-    auto* parent = getParentComponent();
-
-    if (restoresParentModal && parent != nullptr && ! parent->isCurrentlyModal())
-        parent->enterModalState (true);
-
-    setVisible (false);
+    OstrelModalPanel::leave (*this, restoresParentModal);
     stopTimer();
 }
 

@@ -1,6 +1,7 @@
 #include "OstrelNewFolderComponent.h"
 
 #include "OstrelArtwork.h"
+#include "OstrelModalPanel.h"
 
 OstrelNewFolderComponent::OstrelNewFolderComponent (const juce::String& name, juce::FileBrowserComponent* browser,
                                                     const juce::String& prompt)
@@ -53,16 +54,8 @@ void OstrelNewFolderComponent::setRestoresParentModal (bool shouldRestore)
 
 void OstrelNewFolderComponent::show()
 {
-    auto* parent = getParentComponent();
-
-    if (restoresParentModal && parent != nullptr && parent->isCurrentlyModal())
-        parent->exitModalState (1);
-
     textEditor_.clear(); // text and undo history
-
-    if (! isCurrentlyModal (false))
-        enterModalState (true);
-
+    OstrelModalPanel::enter (*this, restoresParentModal);
     setVisible (true);
     textEditor_.grabKeyboardFocus();
     timerCallback();
@@ -71,14 +64,7 @@ void OstrelNewFolderComponent::show()
 
 void OstrelNewFolderComponent::hide()
 {
-    exitModalState (1);
-
-    auto* parent = getParentComponent();
-
-    if (restoresParentModal && parent != nullptr && ! parent->isCurrentlyModal())
-        parent->enterModalState (true);
-
-    setVisible (false);
+    OstrelModalPanel::leave (*this, restoresParentModal);
     stopTimer();
 }
 
