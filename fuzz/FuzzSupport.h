@@ -4,6 +4,20 @@
 
 #include <cstdlib>
 
+/** The one processor a fuzz target feeds, made on first use. Never destroyed: the
+    fuzzer ends the process, and JUCE's shutdown must not run after the statics it
+    relies on are gone. */
+inline DalvuneTQ5190AudioProcessor& fuzzedProcessor()
+{
+    static auto* processor = []
+    {
+        juce::initialiseJuce_GUI();
+        return new DalvuneTQ5190AudioProcessor();
+    }();
+
+    return *processor;
+}
+
 /** What must hold after any input: live values are numbers in 0..1 and the program
     and channel are valid, so nothing the input said can reach the audio path. */
 inline void checkProcessorIsSane (DalvuneTQ5190AudioProcessor& p)

@@ -5,22 +5,11 @@
 
 #include <cstdint>
 
-extern "C" int LLVMFuzzerInitialize (int*, char***);
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t*, std::size_t);
-
-static DalvuneTQ5190AudioProcessor* processor = nullptr;
-
-extern "C" int LLVMFuzzerInitialize (int*, char***)
-{
-    // Never shut down: the fuzzer ends the process, and JUCE's shutdown must not run
-    // after the statics it relies on are gone.
-    juce::initialiseJuce_GUI();
-    processor = new DalvuneTQ5190AudioProcessor();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
+    auto* processor = &fuzzedProcessor();
     processor->setStateInformation (data, (int) size);
     checkProcessorIsSane (*processor);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DspBase.h"
+#include "StereoDelayBuffer.h"
 
 #include <juce_core/juce_core.h>
 
@@ -23,55 +24,42 @@ public:
     /** Allocates: call from setSampleRate only. Restarts at position 0 of a zeroed buffer. */
     void setLength (int numSamples, int depth)
     {
-        length = numSamples;
-        bufferLeft.allocate ((size_t) juce::jmax (numSamples, 1), true);
-        bufferRight.allocate ((size_t) juce::jmax (numSamples, 1), true);
-        writeIndex = 0;
+        buffer.setLength (numSamples);
 
         // A read point further back than the buffer would leave it; every model
         // keeps its depth well inside its length.
         modDepth = juce::jlimit (0, juce::jmax (numSamples - 1, 0), depth);
     }
 
-    int getLength() const noexcept { return length; }
+    int getLength() const noexcept { return buffer.length; }
     int getModDepth() const noexcept { return modDepth; }
     float getReadPosition() const noexcept { return readPosition; }
 
     void setGain (float newGain) noexcept { gain = newGain; }
 
-    /** Silence, and the write position back at 0, so that a cleared block repeats
-        its output bit for bit (the modulated read rounds relative to the position). */
-    void clear() override
-    {
-        if (length > 0)
-        {
-            bufferLeft.clear ((size_t) length);
-            bufferRight.clear ((size_t) length);
-        }
-
-        writeIndex = 0;
-    }
+    void clear() override { buffer.clear(); }
 
     void processMono (double& sample, float modulation) noexcept
     {
-        sample = step (bufferLeft, sample, modulation);
-        advance();
+        sample = step (buffer.left, sample, modulation);
+        buffer.advance();
     }
 
     void processStereo (double& left, double& right, float modulationLeft, float modulationRight) noexcept
     {
-        left = step (bufferLeft, left, modulationLeft);
-        right = step (bufferRight, right, modulationRight);
-        advance();
+        left = step (buffer.left, left, modulationLeft);
+        right = step (buffer.right, right, modulationRight);
+        buffer.advance();
     }
 
 private:
-    double step (juce::HeapBlock<double>& buffer, double x, float modulation) noexcept
+    double step (juce::HeapBlock<double>& channel, double x, float modulation) noexcept
     {
+        const int length = buffer.length;
         const float m = juce::jlimit (0.0f, 1.0f, modulation);
         const float size = (float) length;
 
-        float p = (float) writeIndex - (float) modDepth * m;
+        float p = (float) buffer.writeIndex - (float) modDepth * m;
 
         if (p < 0.0f)
             p += size;
@@ -87,28 +75,20 @@ private:
         const float f = p - (float) i;
         const int next = i + 1 >= length ? 0 : i + 1;
 
-        const double d = (1.0 - (double) f) * buffer[i] + (double) f * buffer[next];
+        const double d = (1.0 - (double) f) * channel[i] + (double) f * channel[next];
         delayed = d;
 
         const double g = (double) gain;
         const double w = x - g * d;
-        buffer[writeIndex] = w;
+        channel[buffer.writeIndex] = w;
         const double y = g * w + d;
         lastOutput = y;
         return y;
     }
 
-    void advance() noexcept
-    {
-        if (++writeIndex >= length)
-            writeIndex = 0;
-    }
-
-    juce::HeapBlock<double> bufferLeft, bufferRight;
+    StereoDelayBuffer buffer;
     double delayed = 0.0;
     double lastOutput = 0.0;
-    int length = 0;
-    int writeIndex = 0;
     float readPosition = 0.0f;
     float gain = 0.0f;
     int modDepth = 0;

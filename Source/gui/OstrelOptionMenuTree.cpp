@@ -65,8 +65,7 @@ bool OstrelOptionMenuTree::rebuildMenu()
         return false;
 
     bool found = false;
-    juce::StringArray realAncestors;
-    buildFolderMenu (juce::File (rootFolder), true, found, realAncestors);
+    buildFolderMenu (juce::File (rootFolder), true, found);
     return found;
 }
 
