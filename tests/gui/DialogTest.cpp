@@ -155,8 +155,8 @@ protected:
         panel.addChildComponent (browser);
     }
 
-    /** Lets the 200 ms button timers run. */
-    static void tick() { pump (260); }
+    /** Lets the 200 ms button timers run, with room for a loaded machine. */
+    static void tick() { pump (450); }
 
     void type (const juce::String& name)
     {

@@ -61,8 +61,9 @@ protected:
         ticks (4);
     }
 
-    /** Lets the editor's 20 ms timer run n times. */
-    static void ticks (int n) { pump (25 * n + 10); }
+    /** Lets the editor's 20 ms timer run at least n times, with room for a loaded
+        machine (the tests run beside the DSP tests). */
+    static void ticks (int n) { pump (60 * n + 50); }
 
     /** Writes the processor's settings, after applying some values, as a preset. */
     void writePreset (const juce::String& path, std::initializer_list<std::pair<int, float>> values)
