@@ -7,11 +7,26 @@
 #include "TailLength.h"
 #include "dsp/RateBands.h"
 
+#include <cstring>
+
 namespace
 {
-// How often the message thread looks for a reverb-type change that has rested
-// long enough. Changes may arrive on the audio thread, which must not touch a timer.
-constexpr int typeChangePollMs = 10;
+// How often the message thread sends the arrangement messages the models counted.
+constexpr int arrangementPollMs = 50;
+
+/** Non-finite input (from a faulty plug-in upstream or a glitching interface) would
+    stay in the reverb's memory for good: it counts as silence. Written without a
+    branch so that the compiler can vectorise it. */
+void replaceNonFinite (float* samples, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        juce::uint32 bits;
+        std::memcpy (&bits, samples + i, sizeof (bits));
+        const bool finite = (bits & 0x7f800000u) != 0x7f800000u;
+        samples[i] = finite ? samples[i] : 0.0f;
+    }
+}
 } // namespace
 
 DalvuneTQ5190AudioProcessor::DalvuneTQ5190AudioProcessor()
@@ -29,9 +44,9 @@ DalvuneTQ5190AudioProcessor::DalvuneTQ5190AudioProcessor()
     }
 
     // Hosts build plug-ins on the message thread; JUCE's LV2 manifest helper builds
-    // one with no message loop at all, and then there is nothing to poll for.
+    // one with no message loop at all, and then there is nothing to deliver to.
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        startTimer (typeChangePollMs);
+        startTimer (arrangementPollMs);
 }
 
 DalvuneTQ5190AudioProcessor::~DalvuneTQ5190AudioProcessor()
@@ -49,7 +64,7 @@ void DalvuneTQ5190AudioProcessor::initialisePrograms()
 
         for (int channel = 0; channel < ProgramSlot::numChannels; ++channel)
         {
-            slot.presetPath[(size_t) channel] = ProgramSlot::initialPresetPath;
+            slot.setPresetPath (channel, ProgramSlot::initialPresetPath);
 
             for (int i = 0; i < ParameterTable::count; ++i)
                 slot.set (channel, i, getParameterDefaultValue (i));
@@ -70,6 +85,7 @@ void DalvuneTQ5190AudioProcessor::prepareToPlay (double sampleRate, int maximumE
 {
     rampLength = (juce::int16) RateBands::rampLength (sampleRate);
     bypassCounter = rampLength;
+    switchDelaySamples = juce::jmax (0, juce::roundToInt (modelSwitchDelaySeconds * sampleRate));
 
     scratchLength = juce::jmax (maximumExpectedSamplesPerBlock, minimumScratchLength);
     dryLeft.allocate ((size_t) scratchLength, true);
@@ -94,7 +110,8 @@ void DalvuneTQ5190AudioProcessor::prepareModels()
     bypassGain = bypassTarget = isOn ? 1.0f : 0.0f;
 
     // A switch asked for before now is settled by the live type below.
-    requestedModel.store (-1, std::memory_order_relaxed);
+    typeChangesSeen = typeChanges.load (std::memory_order_acquire);
+    samplesUntilSwitch = -1;
     activeModel = incomingModel = ParameterTable::modelIndexFor (getLiveValue (ParameterTable::reverbType));
     crossfadeActive = false;
     crossfadeGain = 1.0f;
@@ -152,6 +169,11 @@ void DalvuneTQ5190AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     if (right == nullptr)
         numOut = numIn = 1;
 
+    replaceNonFinite (left, numSamples);
+
+    if (numIn > 1)
+        replaceNonFinite (right, numSamples);
+
     if (scratchLength == 0)
     {
         // Not prepared: hosts must not get here; pass the input through.
@@ -161,20 +183,41 @@ void DalvuneTQ5190AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
         return;
     }
 
-    // A block longer than the host announced goes through in pieces, so nothing
-    // overruns the scratch buffers and nothing is allocated here.
-    for (int start = 0; start < numSamples; start += scratchLength)
+    // The 50 ms before a model switch start at the block that first sees a new type.
+    if (const auto changes = typeChanges.load (std::memory_order_acquire); changes != typeChangesSeen)
     {
-        const int length = juce::jmin (scratchLength, numSamples - start);
+        typeChangesSeen = changes;
+        samplesUntilSwitch = switchDelaySamples;
+    }
+
+    // The block goes through in pieces: none longer than the scratch buffers (a host
+    // may exceed the size it announced), and one boundary exactly where the switch
+    // falls, so that the switch does not depend on the host's block size.
+    for (int start = 0; start < numSamples;)
+    {
+        if (samplesUntilSwitch == 0)
+        {
+            samplesUntilSwitch = -1;
+            startSwitch (ParameterTable::modelIndexFor (getLiveValue (ParameterTable::reverbType)));
+        }
+
+        int length = juce::jmin (scratchLength, numSamples - start);
+
+        if (samplesUntilSwitch > 0)
+            length = juce::jmin (length, samplesUntilSwitch);
+
         processChunk (left + start, right != nullptr ? right + start : nullptr, length, numIn, numOut);
+
+        if (samplesUntilSwitch > 0)
+            samplesUntilSwitch -= length;
+
+        start += length;
     }
 }
 
-void DalvuneTQ5190AudioProcessor::startRequestedSwitch() noexcept
+void DalvuneTQ5190AudioProcessor::startSwitch (int k) noexcept
 {
-    const int k = requestedModel.exchange (-1, std::memory_order_acquire);
-
-    if (k < 0 || k == incomingModel)
+    if (k == incomingModel)
         return;
 
     if (crossfadeActive && k == activeModel)
@@ -190,9 +233,29 @@ void DalvuneTQ5190AudioProcessor::startRequestedSwitch() noexcept
     incomingModel = k;
     crossfadeGain = 1.0f;
     crossfadeStep = -1.0f / (float) rampLength;
+
+    // Its memory was kept silent while it was not heard, so this costs no more than
+    // setting up its filters.
     models[(size_t) k]->reset();
     models[(size_t) k]->prepare();
     crossfadeActive = true;
+}
+
+void DalvuneTQ5190AudioProcessor::cleanIdleMemory (int numSamples, bool modelsRun) noexcept
+{
+    auto budget = (size_t) numSamples * (size_t) cleaningPerSample;
+
+    // The model a pending switch brings in goes first: it must start from silence.
+    if (samplesUntilSwitch >= 0)
+    {
+        const int pending = ParameterTable::modelIndexFor (getLiveValue (ParameterTable::reverbType));
+
+        if (! (modelsRun && isHeard (pending)))
+            budget -= models[(size_t) pending]->getMemory().clean (budget, false);
+    }
+
+    for (int m = 0; m < ParameterTable::numModels && budget > 0; ++m)
+        budget -= models[(size_t) m]->getMemory().clean (budget, modelsRun && isHeard (m));
 }
 
 void DalvuneTQ5190AudioProcessor::pushValue (int ModuleModel::ParameterSlots::*slot, float value,
@@ -213,8 +276,6 @@ void DalvuneTQ5190AudioProcessor::processChunk (float* left, float* right, int n
     const bool stereoIn = numIn > 1;
     const bool stereoOut = numOut > 1;
 
-    startRequestedSwitch();
-
     if (stereoOut && ! stereoIn)
         std::copy (left, left + numSamples, right);
 
@@ -225,14 +286,22 @@ void DalvuneTQ5190AudioProcessor::processChunk (float* left, float* right, int n
     {
         isOn = on;
 
-        // Engaging again starts the reverb from silence.
+        // Engaging again starts the reverb from silence. Only the models that will
+        // be heard need it now: the others are reset before they are heard again.
         if (on)
-            for (auto* model : models)
-                model->clear();
+        {
+            models[(size_t) activeModel]->clear();
+
+            if (crossfadeActive)
+                models[(size_t) incomingModel]->clear();
+        }
     }
 
     if (onBypass == 0.0f && bypassGain < 1.0e-15f)
+    {
+        cleanIdleMemory (numSamples, false);
         return;
+    }
 
     std::copy (left, left + numSamples, dryLeft.get());
 
@@ -328,6 +397,8 @@ void DalvuneTQ5190AudioProcessor::processChunk (float* left, float* right, int n
         if (stereoOut)
             right[i] = (1.0f - bypassGain) * dryRight[i] + bypassGain * right[i];
     }
+
+    cleanIdleMemory (numSamples, true);
 }
 
 bool DalvuneTQ5190AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -412,14 +483,13 @@ void DalvuneTQ5190AudioProcessor::setParameter (int index, float value)
 
     auto& slot = currentSlot();
     slot.set (slot.getActiveChannel(), index, value);
-    currentValues[(size_t) index].store (value, std::memory_order_relaxed);
+    const float previous = currentValues[(size_t) index].exchange (value, std::memory_order_relaxed);
     parametersChanged.store (true, std::memory_order_relaxed);
 
-    if (index == ParameterTable::reverbType)
-    {
-        lastTypeChangeMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
-        typeChangePending.store (true, std::memory_order_release);
-    }
+    // Only a new value restarts the wait: hosts resend unchanged automation every
+    // block, and that must not hold a switch off for good.
+    if (index == ParameterTable::reverbType && value != previous)
+        typeChanges.fetch_add (1, std::memory_order_release);
 }
 
 void DalvuneTQ5190AudioProcessor::setParameterNotifyingHost (int index, float value)
@@ -436,17 +506,8 @@ void DalvuneTQ5190AudioProcessor::sendParamChangeMessageToListeners (int index, 
 
 void DalvuneTQ5190AudioProcessor::timerCallback()
 {
-    if (! typeChangePending.load (std::memory_order_acquire))
-        return;
-
-    const auto elapsed = juce::Time::getMillisecondCounter() - lastTypeChangeMs.load (std::memory_order_relaxed);
-
-    if (elapsed < (juce::uint32) modelSwitchDelayMs)
-        return;
-
-    typeChangePending.store (false, std::memory_order_relaxed);
-    requestedModel.store (ParameterTable::modelIndexFor (getLiveValue (ParameterTable::reverbType)),
-                          std::memory_order_release);
+    for (auto* model : models)
+        model->deliverArrangementMessages();
 }
 
 //==============================================================================
@@ -483,7 +544,7 @@ const juce::String DalvuneTQ5190AudioProcessor::getProgramName (int index)
         return {};
 
     const auto& slot = programs[(size_t) index];
-    return PresetLibrary::nameOf (slot.presetPath[(size_t) slot.getActiveChannel()]);
+    return PresetLibrary::nameOf (slot.getPresetPath (slot.getActiveChannel()));
 }
 
 void DalvuneTQ5190AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -558,7 +619,7 @@ std::unique_ptr<juce::XmlElement> DalvuneTQ5190AudioProcessor::createPatchXml (b
         {
             auto* channel = preset->createNewChildElement (PatchDocument::channelTag);
             channel->setAttribute ("channel", c);
-            channel->setAttribute ("presetPath", slot.presetPath[(size_t) c]);
+            channel->setAttribute ("presetPath", slot.getPresetPath (c));
             addValueElements (*channel, slot, c);
         }
     }
@@ -577,7 +638,7 @@ std::unique_ptr<juce::XmlElement> DalvuneTQ5190AudioProcessor::createProgramXml(
     {
         auto* channel = properties->createNewChildElement (PatchDocument::channelTag);
         channel->setAttribute ("channel", c);
-        channel->setAttribute ("presetPath", slot.presetPath[(size_t) c]);
+        channel->setAttribute ("presetPath", slot.getPresetPath (c));
         addValueElements (*channel, slot, c);
     }
 
@@ -673,7 +734,7 @@ PatchLoadResult DalvuneTQ5190AudioProcessor::loadPatchXml (std::unique_ptr<juce:
                 if (channel >= ProgramSlot::numChannels)
                     break;
 
-                slot.presetPath[(size_t) channel] = PatchDocument::attributeAt (*channelElement, 1);
+                slot.setPresetPath (channel, PatchDocument::attributeAt (*channelElement, 1));
                 readValueElements (channelElement->getFirstChildElement(), program, channel);
 
                 if (program == activePreset && channel == storedChannel)
@@ -716,7 +777,7 @@ bool DalvuneTQ5190AudioProcessor::loadProgramXml (std::unique_ptr<juce::XmlEleme
             if (channel >= ProgramSlot::numChannels)
                 break;
 
-            slot.presetPath[(size_t) channel] = PatchDocument::attributeAt (*channelElement, 1);
+            slot.setPresetPath (channel, PatchDocument::attributeAt (*channelElement, 1));
             readValueElements (channelElement->getFirstChildElement(), program, channel);
             ++channel;
         }
@@ -802,18 +863,18 @@ const juce::String DalvuneTQ5190AudioProcessor::getOutputChannelName (int channe
 juce::String DalvuneTQ5190AudioProcessor::getCurrentPresetPath() const
 {
     const auto& slot = currentSlot();
-    return slot.presetPath[(size_t) slot.getActiveChannel()];
+    return slot.getPresetPath (slot.getActiveChannel());
 }
 
 juce::String DalvuneTQ5190AudioProcessor::getPresetPath (int channel) const
 {
-    return currentSlot().presetPath[(size_t) juce::jlimit (0, ProgramSlot::numChannels - 1, channel)];
+    return currentSlot().getPresetPath (juce::jlimit (0, ProgramSlot::numChannels - 1, channel));
 }
 
 void DalvuneTQ5190AudioProcessor::setCurrentPresetPath (const juce::String& path)
 {
     auto& slot = currentSlot();
-    slot.presetPath[(size_t) slot.getActiveChannel()] = PresetLibrary::normalise (path);
+    slot.setPresetPath (slot.getActiveChannel(), PresetLibrary::normalise (path));
 }
 
 //==============================================================================

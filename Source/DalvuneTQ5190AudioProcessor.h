@@ -28,8 +28,12 @@ class DalvuneTQ5190AudioProcessor : public juce::AudioProcessor,
 {
 public:
     static constexpr int numPrograms = 12;
-    static constexpr int modelSwitchDelayMs = 50;
+    static constexpr double modelSwitchDelaySeconds = 0.05;
     static constexpr int minimumScratchLength = 16384;
+
+    /** Doubles of idle model memory zeroed per sample processed (2 KB): the biggest
+        model is silent again within about 16 ms of audio at any rate. */
+    static constexpr int cleaningPerSample = 256;
 
     DalvuneTQ5190AudioProcessor();
     ~DalvuneTQ5190AudioProcessor() override;
@@ -61,8 +65,8 @@ public:
     float getParameterDefaultValue (int index) override;
 
     /** Clamps to 0..1, stores into the active channel of the current program and the
-        live values, and flags the editor. A reverb-type change (re)arms the model
-        switch, which happens once the type has rested for 50 ms. */
+        live values, and flags the editor. A new reverb type (re)arms the model
+        switch, which the audio path makes once the type has rested for 50 ms of audio. */
     void setParameter (int index, float value) override;
 
     /** Sets a parameter and tells the host and every parameter listener. */
@@ -127,18 +131,18 @@ public:
     /** The live value of a parameter, as the audio path sees it. */
     float getLiveValue (int index) const noexcept;
 
-    /** Message thread: completes a pending model switch once the reverb type has
-        rested for 50 ms. */
+    /** Message thread: sends the models' arrangement messages, which the audio
+        thread only counts. */
     void timerCallback() override;
-
-    /** A model switch the message thread has asked for and the audio path has not
-        taken up yet, or -1. */
-    int getRequestedModel() const noexcept { return requestedModel.load (std::memory_order_relaxed); }
 
     //==============================================================================
     // The audio path's own state, for tests and tools on the thread that processes.
     int getRampLength() const noexcept { return rampLength; }
     int getScratchLength() const noexcept { return scratchLength; }
+    int getSwitchDelaySamples() const noexcept { return switchDelaySamples; }
+
+    /** Samples of audio until the pending model switch, or -1 when none is pending. */
+    int getSamplesUntilSwitch() const noexcept { return samplesUntilSwitch; }
     int getActiveModel() const noexcept { return activeModel; }
     int getIncomingModel() const noexcept { return incomingModel; }
     bool isCrossfading() const noexcept { return crossfadeActive; }
@@ -157,8 +161,17 @@ private:
     /** Configures every model from the live values (from prepareToPlay). */
     void prepareModels();
 
-    /** Takes up a switch request from the message thread. */
-    void startRequestedSwitch() noexcept;
+    /** Resets and prepares model k and starts the crossfade to it. */
+    void startSwitch (int k) noexcept;
+
+    /** Zeroes a bounded share of the memory of models that are not heard, so that a
+        model restarting from silence finds a silent bank (see ModelMemory). */
+    void cleanIdleMemory (int numSamples, bool modelsRun) noexcept;
+
+    bool isHeard (int modelIndex) const noexcept
+    {
+        return modelIndex == activeModel || (crossfadeActive && modelIndex == incomingModel);
+    }
 
     /** Hands a value to all five models; a changed value is reported to the target only. */
     void pushValue (int ModuleModel::ParameterSlots::*slot, float value, float& lastPushed, ModuleModel& target) noexcept;
@@ -205,11 +218,13 @@ private:
 
     std::array<ProcessorParameter*, ParameterTable::count> parameterObjects {};
 
-    // The model-switch debounce: any thread stamps the time of a reverb-type change
-    // (lock-free); the message-thread timer turns a rested change into a request.
-    std::atomic<bool> typeChangePending { false };
-    std::atomic<juce::uint32> lastTypeChangeMs { 0 };
-    std::atomic<int> requestedModel { -1 };
+    // The model-switch debounce, counted in audio so that an offline render switches
+    // where real-time playback does: any thread counts a change of the reverb type;
+    // the audio thread starts the 50 ms at the block that first sees the count move.
+    std::atomic<juce::uint32> typeChanges { 0 };
+    juce::uint32 typeChangesSeen = 0;
+    int switchDelaySamples = 2400;
+    int samplesUntilSwitch = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DalvuneTQ5190AudioProcessor)
 };

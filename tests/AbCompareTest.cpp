@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 namespace
 {
@@ -74,17 +73,21 @@ TEST (AbCompare, CopyingNeverChangesWhatTheHostHears)
 TEST (AbCompare, ChannelsWithDifferentModelsSwitchModels)
 {
     auto p = std::make_unique<Processor>();
+    p->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> audio (2, 48000 / 10);
+    juce::MidiBuffer midi;
+
     p->copyChannel (0, 1);
     p->selectChannel (1);
     p->setParameter (ParameterTable::reverbType, 0.25f);
-    std::this_thread::sleep_for (std::chrono::milliseconds (60));
-    p->timerCallback();
-    EXPECT_EQ (p->getRequestedModel(), 1);
+    audio.clear();
+    p->processBlock (audio, midi);
+    EXPECT_EQ (p->getIncomingModel(), 1);
 
     p->selectChannel (0);
-    std::this_thread::sleep_for (std::chrono::milliseconds (60));
-    p->timerCallback();
-    EXPECT_EQ (p->getRequestedModel(), 0) << "back to the room";
+    audio.clear();
+    p->processBlock (audio, midi);
+    EXPECT_EQ (p->getIncomingModel(), 0) << "back to the room";
 }
 
 TEST (AbCompare, InvalidChannelsAreIgnored)

@@ -1,10 +1,10 @@
-#include "AllocationCounter.h"
+#include "AudioThreadCounter.h"
 #include "DalvuneTQ5190AudioProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
-#include <thread>
 
 namespace
 {
@@ -55,20 +55,6 @@ Buffer silence (int numChannels, int numSamples)
     Buffer b (numChannels, numSamples);
     b.clear();
     return b;
-}
-
-TEST (AllocationCounter, SeesNewAndMalloc)
-{
-    AllocationCounter counter;
-    std::vector<int> viaNew (10);
-    juce::HeapBlock<float> viaMalloc (10);
-    juce::HeapBlock<float> viaCalloc (10, true);
-    const auto made = counter.count();
-
-    // Used afterwards, so that the compiler cannot drop the allocations.
-    viaMalloc[0] = (float) viaNew.size();
-    EXPECT_EQ (viaMalloc[0] + viaCalloc[1], 10.0f);
-    EXPECT_EQ (made, 3u);
 }
 
 TEST (AudioPath, RampLengthFollowsTheRateBand)
@@ -230,19 +216,17 @@ TEST (AudioPath, ModelSwitchWaitsThenCrossfadesLinearly)
         run (*proc, excite, 512);
     }
 
+    // 50 ms at 44.1 kHz are 2205 samples.
     p->setParameter (ParameterTable::reverbType, 0.5f);
-    auto early = silence (2, 512);
+    auto early = silence (2, 2205), referenceEarly = silence (2, 2205);
     run (*p, early, 512);
+    run (*reference, referenceEarly, 512);
     EXPECT_FALSE (p->isCrossfading()) << "nothing happens before the type has rested";
-
-    std::this_thread::sleep_for (std::chrono::milliseconds (60));
-    p->timerCallback();
+    EXPECT_EQ (p->getSamplesUntilSwitch(), 0);
 
     // The incoming model starts from silence, so with silence in the output is the
     // old model's tail scaled by the falling crossfade gain.
     auto tail = silence (2, 3000), referenceTail = silence (2, 3000);
-    auto skip = silence (2, 512);
-    run (*reference, skip, 512);
     run (*p, tail, 512);
     run (*reference, referenceTail, 512);
 
@@ -262,28 +246,92 @@ TEST (AudioPath, ModelSwitchWaitsThenCrossfadesLinearly)
 
 TEST (AudioPath, SwitchBackDuringACrossfadeCancelsIt)
 {
-    auto p = makeProcessor (2, 2, 44100.0, 512);
+    // Only where the crossfade outlasts the 50 ms wait can the type come back while
+    // it runs: at 36 kHz it takes 2048 samples (57 ms), the wait 1800.
+    auto p = makeProcessor (2, 2, 36000.0, 100);
     auto excite = noise (2, 10000);
-    run (*p, excite, 512);
+    run (*p, excite, 100);
 
     p->setParameter (ParameterTable::reverbType, 1.0f);
-    std::this_thread::sleep_for (std::chrono::milliseconds (60));
-    p->timerCallback();
-    auto part = silence (2, 512);
-    run (*p, part, 512);
+    auto wait = silence (2, 1900);
+    run (*p, wait, 100);
     ASSERT_TRUE (p->isCrossfading());
     EXPECT_EQ (p->getIncomingModel(), 4);
 
     p->setParameter (ParameterTable::reverbType, 0.0f);
-    std::this_thread::sleep_for (std::chrono::milliseconds (60));
-    p->timerCallback();
+    auto back = silence (2, 1800);
+    run (*p, back, 100);
+    ASSERT_TRUE (p->isCrossfading()) << "100 + 1800 samples into a fade of 2048";
+
     auto rest = silence (2, 512);
-    run (*p, rest, 512);
+    run (*p, rest, 100);
 
     EXPECT_FALSE (p->isCrossfading());
     EXPECT_EQ (p->getActiveModel(), 0);
     EXPECT_EQ (p->getIncomingModel(), 0);
     EXPECT_GT (rest.getMagnitude (0, 512), 0.0f) << "the room's tail plays on";
+}
+
+TEST (AudioPath, ModelSwitchStartsExactly50msOfAudioAfterTheBlockOfTheChange)
+{
+    // Against a processor that keeps its model, the output is the same up to the
+    // switch and differs from its first sample on; the host's block size does not
+    // move it, and every run gives the same samples.
+    struct Case
+    {
+        double rate;
+        int blockSize, changeAt, delay; // the change at a block boundary, as a host delivers it
+    };
+
+    const Case cases[] = { { 44100.0, 64, 640, 2205 },       { 48000.0, 512, 64000, 2400 },
+                           { 48000.0, 1000, 64000, 2400 },   { 48000.0, 1, 64000, 2400 },
+                           { 192000.0, 64, 640, 9600 },      { 384000.0, 4096, 40960, 19200 } };
+    std::map<double, Buffer> firstRender;
+
+    for (const auto& c : cases)
+    {
+        const int changeAt = c.changeAt;
+        const int length = changeAt + c.delay + 1000;
+
+        auto switching = makeProcessor (2, 2, c.rate, c.blockSize);
+        auto staying = makeProcessor (2, 2, c.rate, c.blockSize);
+        auto out = noise (2, length), reference = out;
+
+        Buffer before (out.getArrayOfWritePointers(), 2, 0, changeAt);
+        Buffer after (out.getArrayOfWritePointers(), 2, changeAt, length - changeAt);
+        run (*switching, before, c.blockSize);
+        switching->setParameter (ParameterTable::reverbType, 0.25f);
+        run (*switching, after, c.blockSize);
+        run (*staying, reference, c.blockSize);
+
+        const auto firstDifference = [&]
+        {
+            for (int i = 0; i < length; ++i)
+                if (out.getSample (0, i) != reference.getSample (0, i) || out.getSample (1, i) != reference.getSample (1, i))
+                    return i;
+
+            return -1;
+        }();
+
+        EXPECT_EQ (firstDifference, changeAt + c.delay) << c.rate << " Hz, blocks of " << c.blockSize;
+
+        // From the change on, the render is the same whatever the block size.
+        auto& first = firstRender[c.rate];
+        Buffer fromChange (out.getArrayOfWritePointers(), 2, changeAt, length - changeAt);
+
+        if (first.getNumSamples() == 0)
+        {
+            first.makeCopyOf (fromChange);
+        }
+        else
+        {
+            const int n = std::min (first.getNumSamples(), fromChange.getNumSamples());
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (first.getSample (ch, i), fromChange.getSample (ch, i)) << c.rate << " Hz, sample " << i;
+        }
+    }
 }
 
 TEST (AudioPath, EachTypeBandSelectsItsModel)
@@ -310,18 +358,18 @@ TEST (AudioPath, QuickTypeChangesMakeOneSwitch)
     for (float type : { 0.25f, 1.0f, 0.5f })
     {
         p->setParameter (ParameterTable::reverbType, type);
-        p->timerCallback();
+        run (*p, block, 512);
         run (*p, block, 512);
         EXPECT_FALSE (p->isCrossfading());
     }
 
-    std::this_thread::sleep_for (std::chrono::milliseconds (60));
-    p->timerCallback();
+    auto wait = noise (2, 2205 - 1024);
+    run (*p, wait, 512);
+    EXPECT_FALSE (p->isCrossfading());
     run (*p, block, 512);
     EXPECT_TRUE (p->isCrossfading());
     EXPECT_EQ (p->getIncomingModel(), 2);
 
-    p->timerCallback();
     auto rest = noise (2, 4096);
     run (*p, rest, 512);
     EXPECT_EQ (p->getActiveModel(), 2);
@@ -345,19 +393,17 @@ TEST (AudioPath, CrossfadesWorkBetweenAnyTwoModels)
             run (*p, excite, 256);
 
             p->setParameter (ParameterTable::reverbType, ParameterTable::reverbTypeForModel (to));
-            std::this_thread::sleep_for (std::chrono::milliseconds (55));
-            p->timerCallback();
 
-            auto during = noise (2, 4096, 2);
+            auto during = noise (2, 2400 + 4096, 2);
             run (*p, during, 256);
 
             EXPECT_EQ (p->getActiveModel(), to) << from << " -> " << to;
 
             for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 4096; ++i)
+                for (int i = 0; i < during.getNumSamples(); ++i)
                     ASSERT_TRUE (std::isfinite (during.getSample (c, i)));
 
-            EXPECT_GT (during.getMagnitude (2048, 2048), 0.0f);
+            EXPECT_GT (during.getMagnitude (2400 + 2048, 2048), 0.0f);
         }
     }
 }
@@ -400,7 +446,7 @@ TEST (AudioPath, BlocksLongerThanTheScratchAreProcessedInPieces)
     EXPECT_EQ (whole->getModel (0).getBufferSize(), 16384) << "no model had to grow";
 }
 
-TEST (AudioPath, ProcessingNeverAllocates)
+TEST (AudioPath, ProcessingNeverAllocatesFreesOrLocks)
 {
     for (auto [numIn, numOut] : { std::pair { 2, 2 }, std::pair { 1, 2 }, std::pair { 1, 1 } })
     {
@@ -408,7 +454,7 @@ TEST (AudioPath, ProcessingNeverAllocates)
         auto buffer = noise (numOut, 512);
         juce::MidiBuffer midi;
 
-        AllocationCounter counter;
+        AudioThreadCounter counter;
 
         for (int block = 0; block < 50; ++block)
         {
@@ -423,12 +469,13 @@ TEST (AudioPath, ProcessingNeverAllocates)
         }
 
         p->setParameter (ParameterTable::reverbType, 0.75f);
-        std::this_thread::sleep_for (std::chrono::milliseconds (60));
-        p->timerCallback();
-        p->processBlock (buffer, midi);
-        p->processBlock (buffer, midi);
 
-        EXPECT_EQ (counter.count(), 0u) << numIn << " in, " << numOut << " out";
+        for (int block = 0; block < 10; ++block)
+            p->processBlock (buffer, midi);
+
+        EXPECT_EQ (counter.allocations(), 0u) << numIn << " in, " << numOut << " out";
+        EXPECT_EQ (counter.frees(), 0u) << numIn << " in, " << numOut << " out";
+        EXPECT_EQ (counter.locks(), 0u) << numIn << " in, " << numOut << " out";
     }
 }
 

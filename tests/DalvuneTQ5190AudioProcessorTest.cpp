@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 namespace
 {
@@ -216,35 +215,97 @@ TEST_F (ProcessorTest, AcceptsOnlyTheThreeChannelConfigurations)
     EXPECT_FALSE (processor->checkBusesLayoutSupported (layout (Set::disabled(), Set::stereo())));
 }
 
-TEST_F (ProcessorTest, ModelSwitchWaitsUntilTheTypeHasRested)
+/** Runs silence through a prepared processor in blocks of 64 samples. */
+void play (Processor& p, int numSamples)
 {
-    processor->setParameter (1, 0.5f);
-    processor->timerCallback();
-    EXPECT_EQ (processor->getRequestedModel(), -1) << "switched before 50 ms";
+    juce::AudioBuffer<float> block (2, 64);
+    juce::MidiBuffer midi;
 
-    // Changes every 20 ms keep postponing the switch.
-    for (float v : { 0.6f, 0.7f, 0.3f })
+    for (int done = 0; done < numSamples; done += 64)
     {
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
-        processor->setParameter (1, v);
-        processor->timerCallback();
-        EXPECT_EQ (processor->getRequestedModel(), -1);
+        block.clear();
+        juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), 2, std::min (64, numSamples - done));
+        p.processBlock (view, midi);
     }
-
-    std::this_thread::sleep_for (std::chrono::milliseconds (60));
-    processor->timerCallback();
-    EXPECT_EQ (processor->getRequestedModel(), 2);
 }
 
-TEST_F (ProcessorTest, ModelSwitchArrivesThroughTheMessageLoop)
+TEST_F (ProcessorTest, ModelSwitchWaitsUntilTheTypeHasRestedFor50msOfAudio)
 {
+    processor->prepareToPlay (48000.0, 64);
+    EXPECT_EQ (processor->getSwitchDelaySamples(), 2400);
+
+    processor->setParameter (1, 0.5f);
+    play (*processor, 64);
+    EXPECT_EQ (processor->getSamplesUntilSwitch(), 2400 - 64);
+
+    // Changes every 20 ms of audio keep postponing the switch, however fast the
+    // audio is processed.
+    for (float v : { 0.6f, 0.7f, 0.3f })
+    {
+        play (*processor, 960);
+        processor->setParameter (1, v);
+        EXPECT_FALSE (processor->isCrossfading());
+    }
+
+    play (*processor, 2368);
+    EXPECT_FALSE (processor->isCrossfading()) << "32 samples to go";
+    EXPECT_EQ (processor->getActiveModel(), 0);
+
+    play (*processor, 64);
+    EXPECT_TRUE (processor->isCrossfading());
+    EXPECT_EQ (processor->getIncomingModel(), 2);
+    EXPECT_EQ (processor->getSamplesUntilSwitch(), -1);
+}
+
+TEST_F (ProcessorTest, AnUnchangedTypeSentAgainDoesNotHoldTheSwitchOff)
+{
+    processor->prepareToPlay (48000.0, 64);
     processor->setParameter (1, 1.0f);
-    const auto start = juce::Time::getMillisecondCounterHiRes();
 
-    while (processor->getRequestedModel() != 4 && juce::Time::getMillisecondCounterHiRes() - start < 1000.0)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    // A host that sends its automation every block, value unchanged.
+    for (int block = 0; block < 40; ++block)
+    {
+        processor->setParameter (1, 1.0f);
+        play (*processor, 64);
+    }
 
-    EXPECT_EQ (processor->getRequestedModel(), 4);
-    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - start, 49.0);
+    EXPECT_EQ (processor->getIncomingModel(), 4);
+}
+
+TEST_F (ProcessorTest, NoTimeOnTheClockIsNeededForASwitch)
+{
+    // Nothing runs on the message thread here: the switch comes from the audio alone.
+    processor->prepareToPlay (44100.0, 512);
+    processor->setParameter (1, 1.0f);
+    play (*processor, 2205 + 64);
+    EXPECT_EQ (processor->getIncomingModel(), 4);
+}
+
+struct ArrangementLog final : juce::ActionListener
+{
+    void actionListenerCallback (const juce::String& message) override { messages.add (message); }
+    juce::StringArray messages;
+};
+
+TEST_F (ProcessorTest, ArrangementMessagesArriveThroughTheMessageLoop)
+{
+    processor->prepareToPlay (48000.0, 64);
+    ArrangementLog log;
+    processor->getModel (0).addActionListener (&log);
+
+    // Its timer delivers them; stopped here, so that nothing but the audio path runs.
+    EXPECT_TRUE (processor->isTimerRunning());
+    processor->stopTimer();
+
+    processor->setParameter (2, 1.0f);
+    play (*processor, 64);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_TRUE (log.messages.isEmpty()) << "posting from the audio thread would lock: it only counts";
+
+    processor->timerCallback();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_EQ (log.messages.size(), 1);
+    EXPECT_EQ (log.messages[0], "ModuleViewController arrangeModelInputsOutputs");
+    processor->getModel (0).removeActionListener (&log);
 }
 } // namespace

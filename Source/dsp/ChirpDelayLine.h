@@ -1,29 +1,70 @@
 #pragma once
 
 #include "LengthRounding.h"
+#include "ModelMemory.h"
 #include "ModuleBase.h"
 
 #include <array>
 #include <cstddef>
 #include <cmath>
 
-/** The spring's recirculating delay: a two-channel line of 16384 samples whose read
-    point wanders with smoothed noise and an LFO (linear interpolation), and whose
-    two echo taps are written back into the line in place. Those taps lie just
-    beyond the nominal delay, so each round trip leaves the quick pre-echoes of a
-    real spring behind it. */
+/** The spring's recirculating delay: a two-channel line whose read point wanders
+    with smoothed noise and an LFO (linear interpolation), and whose two echo taps
+    are written back into the line in place. Those taps lie just beyond the nominal
+    delay, so each round trip leaves the quick pre-echoes of a real spring behind it.
+
+    Its buffers hold a power of two of samples (16384 until setCapacity), so that
+    every position is a mask; only the distances behind the write position matter. */
 class ChirpDelayLine final : public ModuleBase
 {
 public:
-    static constexpr int bufferSize = 16384;
-    static constexpr int bufferMask = bufferSize - 1;
+    static constexpr int defaultCapacity = 16384;
     static constexpr int noiseTableSize = 65536;
+
+    /** Room beyond the nominal delay for the wandering read point (at most the noise
+        and LFO depths, 83 samples at the highest rates) and the echo taps. */
+    static constexpr int readMargin = 256;
 
     ChirpDelayLine()
     {
+        setCapacity (defaultCapacity);
         clear();
         initialise();
     }
+
+    /** Takes its buffers from a model's memory from then on. */
+    void useMemory (ModelMemory& modelMemory) noexcept { memory = &modelMemory; }
+
+    /** Buffers for delays up to `samples`, rounded up to a power of two. Allocates:
+        call from setSampleRate only. */
+    void setCapacity (int samples)
+    {
+        int size = 1;
+
+        while (size < samples)
+            size *= 2;
+
+        mask = size - 1;
+
+        if (memory != nullptr)
+        {
+            ownLeft.free();
+            ownRight.free();
+            memory->claim (bufferLeft, size);
+            memory->claim (bufferRight, size);
+        }
+        else
+        {
+            ownLeft.allocate ((size_t) size, true);
+            ownRight.allocate ((size_t) size, true);
+            bufferLeft = ownLeft.get();
+            bufferRight = ownRight.get();
+        }
+
+        writeIndex = 0;
+    }
+
+    int getCapacity() const noexcept { return mask + 1; }
 
     void initialise() override
     {
@@ -35,11 +76,16 @@ public:
         noiseSmoothing = 0.93;
     }
 
-    /** Silence, back to the start of the write position and of the noise walk. */
+    /** Silence, back to the start of the write position and of the noise walk. Memory
+        taken from a model is silenced by the model as a whole. */
     void clear() override
     {
-        bufferLeft.fill (0.0);
-        bufferRight.fill (0.0);
+        if (memory == nullptr)
+        {
+            ownLeft.clear ((size_t) mask + 1);
+            ownRight.clear ((size_t) mask + 1);
+        }
+
         writeIndex = 0;
         smoothedNoise = 0.0;
         noiseIndex = noiseStart;
@@ -80,45 +126,43 @@ public:
     /** One sample with an extra delay of modulation x lfoDepth samples. */
     void processStereoModulated (double& left, double& right, float modulation) noexcept
     {
-        const int w = writeIndex & bufferMask;
-        bufferLeft[(size_t) w] = left;
-        bufferRight[(size_t) w] = right;
+        const int w = writeIndex & mask;
+        bufferLeft[w] = left;
+        bufferRight[w] = right;
         writeEchoes (bufferLeft, w);
         writeEchoes (bufferRight, w);
 
         float fraction;
         const int r = readPosition (w, modulation, fraction);
-        const int r1 = (r - 1) & bufferMask;
-        left = bufferLeft[(size_t) r] + (bufferLeft[(size_t) r1] - bufferLeft[(size_t) r]) * (double) fraction;
-        right = bufferRight[(size_t) r] + (bufferRight[(size_t) r1] - bufferRight[(size_t) r]) * (double) fraction;
+        const int r1 = (r - 1) & mask;
+        left = bufferLeft[r] + (bufferLeft[r1] - bufferLeft[r]) * (double) fraction;
+        right = bufferRight[r] + (bufferRight[r1] - bufferRight[r]) * (double) fraction;
 
-        writeIndex = (writeIndex + 1) & bufferMask;
+        writeIndex = (writeIndex + 1) & mask;
     }
 
     void processMonoModulated (double& sample, float modulation) noexcept
     {
-        const int w = writeIndex & bufferMask;
-        bufferLeft[(size_t) w] = sample;
+        const int w = writeIndex & mask;
+        bufferLeft[w] = sample;
         writeEchoes (bufferLeft, w);
 
         float fraction;
         const int r = readPosition (w, modulation, fraction);
-        const int r1 = (r - 1) & bufferMask;
-        sample = bufferLeft[(size_t) r] + (bufferLeft[(size_t) r1] - bufferLeft[(size_t) r]) * (double) fraction;
+        const int r1 = (r - 1) & mask;
+        sample = bufferLeft[r] + (bufferLeft[r1] - bufferLeft[r]) * (double) fraction;
 
-        writeIndex = (writeIndex + 1) & bufferMask;
+        writeIndex = (writeIndex + 1) & mask;
     }
 
 private:
-    using Buffer = std::array<double, bufferSize>;
-
-    void writeEchoes (Buffer& buffer, int w) const noexcept
+    void writeEchoes (double* buffer, int w) const noexcept
     {
-        const int p1 = (w - mainDelay) & bufferMask;
-        const int p2 = (p1 - echoDelay) & bufferMask;
-        const int p3 = (p2 - rippleDelay) & bufferMask;
-        buffer[(size_t) p2] = buffer[(size_t) p1] * echoGain + buffer[(size_t) p2];
-        buffer[(size_t) p3] = buffer[(size_t) p2] * rippleGain + buffer[(size_t) p3];
+        const int p1 = (w - mainDelay) & mask;
+        const int p2 = (p1 - echoDelay) & mask;
+        const int p3 = (p2 - rippleDelay) & mask;
+        buffer[p2] = buffer[p1] * echoGain + buffer[p2];
+        buffer[p3] = buffer[p2] * rippleGain + buffer[p3];
     }
 
     /** Advances the noise walk and returns the read position of this sample. */
@@ -131,14 +175,16 @@ private:
         const float delay = (float) smoothedNoise * noiseDepth + (float) totalDelay + modulation * lfoDepth;
         const float whole = std::floor (delay);
         fraction = delay - whole;
-        return (w - (int) whole) & bufferMask;
+        return (w - (int) whole) & mask;
     }
 
     int totalDelay = 0, echoDelay = 0, rippleDelay = 0, mainDelay = 0;
     float rippleCount = 0.5f;
     double rippleGain = 0.1, echoGain = 0.1;
     float noiseDepth = 4.0f;
-    Buffer bufferLeft {}, bufferRight {};
+    double* bufferLeft = nullptr;
+    double* bufferRight = nullptr;
+    int mask = defaultCapacity - 1;
     int writeIndex = 0;
     double smoothedNoise = 0.0;
     double noiseSmoothing = 0.93;
@@ -146,6 +192,8 @@ private:
     int noiseStart = 0;
     int noiseIndex = 0;
     float lfoDepth = 0.0f;
+    ModelMemory* memory = nullptr;
+    juce::HeapBlock<double> ownLeft, ownRight;
 
     /** A line without its owner's table reads silence rather than nothing. */
     static const float* silentNoise()

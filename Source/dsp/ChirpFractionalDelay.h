@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ModelMemory.h"
 #include "ModuleBase.h"
 
 #include <array>
@@ -7,18 +8,59 @@
 
 /** A whole-sample delay followed by a first-order allpass (a + z^-1) / (1 + a z^-1)
     for the fraction, designed so that a band passed around an allpass cascade
-    arrives together with it at one frequency. */
+    arrives together with it at one frequency.
+
+    Its buffers hold a power of two of samples (16384 until setCapacity), so that
+    every position is a mask. */
 class ChirpFractionalDelay final : public ModuleBase
 {
 public:
-    static constexpr int bufferSize = 16384;
-    static constexpr int bufferMask = bufferSize - 1;
+    static constexpr int defaultCapacity = 16384;
 
     ChirpFractionalDelay()
     {
+        setCapacity (defaultCapacity);
         clear();
         initialise();
     }
+
+    /** Takes its buffers from a model's memory from then on. */
+    void useMemory (ModelMemory& modelMemory) noexcept { memory = &modelMemory; }
+
+    /** Buffers for delays up to `samples` - 1, rounded up to a power of two. Allocates:
+        call from setSampleRate only. */
+    void setCapacity (int samples)
+    {
+        int size = 1;
+
+        while (size < samples)
+            size *= 2;
+
+        mask = size - 1;
+
+        if (memory != nullptr)
+        {
+            ownLeft.free();
+            ownRight.free();
+            memory->claim (bufferLeft, size);
+            memory->claim (bufferRight, size);
+        }
+        else
+        {
+            ownLeft.allocate ((size_t) size, true);
+            ownRight.allocate ((size_t) size, true);
+            bufferLeft = ownLeft.get();
+            bufferRight = ownRight.get();
+        }
+
+        writeIndex = 0;
+    }
+
+    int getCapacity() const noexcept { return mask + 1; }
+
+    /** The whole-sample delay that design() with these arguments gives at a rate, so
+        that an owner can size the buffers before it designs. */
+    static int designedDelay (float stages, float stretch, float cascadeCoefficient, float frequencyHz, float rate) noexcept;
 
     void initialise() override
     {
@@ -26,12 +68,17 @@ public:
         coefficient = (double) -0.6f;
     }
 
+    /** Memory taken from a model is silenced by the model as a whole. */
     void clear() override
     {
         writeIndex = 0;
         stateLeft = stateRight = 0.0;
-        bufferLeft.fill (0.0);
-        bufferRight.fill (0.0);
+
+        if (memory == nullptr)
+        {
+            ownLeft.clear ((size_t) mask + 1);
+            ownRight.clear ((size_t) mask + 1);
+        }
     }
 
     /** Matches the group delay at `frequencyHz` of `stages` allpass sections with
@@ -44,25 +91,25 @@ public:
 
     void processStereo (double& left, double& right) override
     {
-        const int w = writeIndex & bufferMask;
+        const int w = writeIndex & mask;
         left = step (bufferLeft, stateLeft, left, w);
         right = step (bufferRight, stateRight, right, w);
-        writeIndex = (writeIndex + 1) & bufferMask;
+        writeIndex = (writeIndex + 1) & mask;
     }
 
     void processMono (double& sample) override
     {
-        sample = step (bufferLeft, stateLeft, sample, writeIndex & bufferMask);
-        writeIndex = (writeIndex + 1) & bufferMask;
+        sample = step (bufferLeft, stateLeft, sample, writeIndex & mask);
+        writeIndex = (writeIndex + 1) & mask;
     }
 
 private:
-    using Buffer = std::array<double, bufferSize>;
+    static double groupDelay (float stages, float stretch, float cascadeCoefficient, double omega) noexcept;
 
-    double step (Buffer& buffer, double& state, double x, int w) const noexcept
+    double step (double* buffer, double& state, double x, int w) const noexcept
     {
-        buffer[(size_t) w] = x;
-        const double v = buffer[(size_t) ((w - delaySamples) & bufferMask)];
+        buffer[w] = x;
+        const double v = buffer[(w - delaySamples) & mask];
         const double t = v - coefficient * state;
         const double out = t * coefficient + state;
         state = t;
@@ -72,7 +119,11 @@ private:
     int delaySamples = 0;
     double coefficient = (double) -0.6f;
     double fraction = 0.0;
-    Buffer bufferLeft {}, bufferRight {};
+    double* bufferLeft = nullptr;
+    double* bufferRight = nullptr;
+    int mask = defaultCapacity - 1;
     int writeIndex = 0;
     double stateLeft = 0.0, stateRight = 0.0;
+    ModelMemory* memory = nullptr;
+    juce::HeapBlock<double> ownLeft, ownRight;
 };

@@ -44,6 +44,9 @@ ConcertHallReverb::Layout ConcertHallReverb::layoutFor (float sampleRate)
 
 ConcertHallReverb::ConcertHallReverb() : ModuleModel ("ConcertHallReverb", hallSlots)
 {
+    for (auto& b : tankAllpass) b.useMemory (memory);
+    for (auto& b : tankDelay) b.useMemory (memory);
+    for (auto& b : tankModAllpass) b.useMemory (memory);
     finishConstruction();
 }
 
@@ -65,6 +68,7 @@ void ConcertHallReverb::setSampleRate (float fs)
 
     decaySmoothing = ModelCurves::smoothingPoleFor (fs);
 
+    memory.beginLayout();
     layout = layoutFor (fs);
 
     for (size_t k = 0; k < tankAllpass.size(); ++k)
@@ -75,6 +79,8 @@ void ConcertHallReverb::setSampleRate (float fs)
 
     for (size_t k = 0; k < tankModAllpass.size(); ++k)
         tankModAllpass[k].setLength (layout.modAllpass[k], layout.modDepth);
+
+    memory.finishLayout();
 }
 
 void ConcertHallReverb::clear()
@@ -94,6 +100,8 @@ void ConcertHallReverb::clear()
     // The decay glides back from 0 to its target after a clear.
     decaySmoothed = 0.0f;
     loopMemoryLeft = loopMemoryRight = 0.0;
+
+    ModuleModel::clear();
 }
 
 void ConcertHallReverb::initialise()
@@ -181,10 +189,10 @@ void ConcertHallReverb::stepControls (float (&modulation)[4]) noexcept
 void ConcertHallReverb::runTank (double a, double b, double g, const float (&m)[4]) noexcept
 {
     const double h1 = inputHighPass1.highPassMono (a);
-    const double memory = loopMemoryLeft;
-    const double q1 = feedbackLowPass1.lowPassMono (memory);
+    const double returned = loopMemoryLeft;
+    const double q1 = feedbackLowPass1.lowPassMono (returned);
 
-    double s = toneLowPass1.lowPassMono (h1 + plainFeedback * memory + lowPassedFeedback * q1);
+    double s = toneLowPass1.lowPassMono (h1 + plainFeedback * returned + lowPassedFeedback * q1);
     tankAllpass[0].processMono (s);
     tankAllpass[1].processMono (s);
     tankDelay[delay1].processMono (s);

@@ -18,7 +18,10 @@ public:
         initialise();
     }
 
-    /** Allocates: call from setSampleRate only. Restarts at position 0 of a zeroed buffer. */
+    /** Takes its memory from a model's memory from then on. */
+    void useMemory (ModelMemory& memory) noexcept { buffer.useMemory (memory); }
+
+    /** Allocates: call from setSampleRate only. Restarts at position 0 of a silent buffer. */
     void setLength (int numSamples) { buffer.setLength (numSamples); }
 
     int getLength() const noexcept { return buffer.length; }

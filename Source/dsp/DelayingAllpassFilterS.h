@@ -17,7 +17,10 @@ public:
         initialise();
     }
 
-    /** Allocates: call from setSampleRate only. Restarts at position 0 of a zeroed buffer. */
+    /** Takes its memory from a model's memory from then on. */
+    void useMemory (ModelMemory& memory) noexcept { buffer.useMemory (memory); }
+
+    /** Allocates: call from setSampleRate only. Restarts at position 0 of a silent buffer. */
     void setLength (int numSamples) { buffer.setLength (numSamples); }
 
     int getLength() const noexcept { return buffer.length; }
@@ -41,7 +44,7 @@ public:
     }
 
 private:
-    double step (juce::HeapBlock<double>& channel, double x) noexcept
+    double step (double* channel, double x) noexcept
     {
         const double g = (double) gain;
         const double d = channel[buffer.writeIndex];

@@ -15,8 +15,22 @@ void DopplerPitchShifter::setSampleRate (float newSampleRate)
         bufferLength *= 2;
 
     mask = bufferLength - 1;
-    bufferLeft.allocate ((size_t) bufferLength, true);
-    bufferRight.allocate ((size_t) bufferLength, true);
+
+    if (memory != nullptr)
+    {
+        ownLeft.free();
+        ownRight.free();
+        memory->claim (bufferLeft, bufferLength);
+        memory->claim (bufferRight, bufferLength);
+    }
+    else
+    {
+        ownLeft.allocate ((size_t) bufferLength, true);
+        ownRight.allocate ((size_t) bufferLength, true);
+        bufferLeft = ownLeft.get();
+        bufferRight = ownRight.get();
+    }
+
     writeIndex = 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DspBase.h"
+#include "ModelMemory.h"
 #include "OnePole.h"
 
 #include <juce_core/juce_core.h>
@@ -26,6 +27,9 @@ public:
         initialise();
     }
 
+    /** Takes its buffers from a model's memory from then on. */
+    void useMemory (ModelMemory& modelMemory) noexcept { memory = &modelMemory; }
+
     /** Allocates the buffers: call from setSampleRate only. */
     void setSampleRate (float newSampleRate) override;
 
@@ -34,10 +38,11 @@ public:
         for (auto* f : { &feedbackLowPass1, &feedbackLowPass2, &feedbackHighPass1, &feedbackHighPass2 })
             f->clear();
 
-        if (bufferLength > 0)
+        // Memory taken from a model is silenced by the model as a whole.
+        if (memory == nullptr && bufferLength > 0)
         {
-            bufferLeft.clear ((size_t) bufferLength);
-            bufferRight.clear ((size_t) bufferLength);
+            ownLeft.clear ((size_t) bufferLength);
+            ownRight.clear ((size_t) bufferLength);
         }
 
         lastLeft = lastRight = 0.0;
@@ -137,7 +142,7 @@ private:
         fraction = p - whole;
     }
 
-    double read (const juce::HeapBlock<double>& buffer, int index, double fraction) const noexcept
+    double read (const double* buffer, int index, double fraction) const noexcept
     {
         return (1.0 - fraction) * buffer[index] + fraction * buffer[(index + 1) & mask];
     }
@@ -161,7 +166,10 @@ private:
     double tapPhase1 = 0.0, tapPhase2 = 0.0;
     int bufferLength = 0;
     int mask = 0;
-    juce::HeapBlock<double> bufferLeft, bufferRight;
+    double* bufferLeft = nullptr;
+    double* bufferRight = nullptr;
+    ModelMemory* memory = nullptr;
+    juce::HeapBlock<double> ownLeft, ownRight;
     double lastLeft = 0.0, lastRight = 0.0;
     int writeIndex = 0;
     double phaseRate = 0.0;

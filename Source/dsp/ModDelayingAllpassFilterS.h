@@ -21,7 +21,10 @@ public:
         initialise();
     }
 
-    /** Allocates: call from setSampleRate only. Restarts at position 0 of a zeroed buffer. */
+    /** Takes its memory from a model's memory from then on. */
+    void useMemory (ModelMemory& memory) noexcept { buffer.useMemory (memory); }
+
+    /** Allocates: call from setSampleRate only. Restarts at position 0 of a silent buffer. */
     void setLength (int numSamples, int depth)
     {
         buffer.setLength (numSamples);
@@ -53,7 +56,7 @@ public:
     }
 
 private:
-    double step (juce::HeapBlock<double>& channel, double x, float modulation) noexcept
+    double step (double* channel, double x, float modulation) noexcept
     {
         const int length = buffer.length;
         const float m = juce::jlimit (0.0f, 1.0f, modulation);

@@ -34,6 +34,10 @@ void ModuleModel::finishConstruction()
     for (int i = 0; i < slots.count; ++i)
         setParameter (i, getDefaultParameter (i));
 
+    // The default "StereoOn" announces itself at once, on the constructing thread,
+    // before anyone can listen.
+    deliverArrangementMessages();
+
     clear();
     initialise();
 }
@@ -148,10 +152,16 @@ void ModuleModel::applyStereoOn (bool flag)
         outputsStereo = stereoOn;
 
         if (outputsStereo != outputsStereoAnnounced)
-            sendActionMessage (arrangementMessage());
+            pendingArrangementMessages.fetch_add (1, std::memory_order_release);
 
         outputsStereoAnnounced = outputsStereo;
     }
+}
+
+void ModuleModel::deliverArrangementMessages()
+{
+    for (int n = pendingArrangementMessages.exchange (0, std::memory_order_acquire); n > 0; --n)
+        sendActionMessage (arrangementMessage());
 }
 
 void ModuleModel::setBufferSize (int numSamples)
@@ -267,7 +277,7 @@ void ModuleModel::processStereo (float* left, float* right, int numSamples)
     {
         case Engaged:
             runStereoLoop (left, right, numSamples);
-            return;
+            break;
 
         case Bypassed:
             return;
@@ -278,8 +288,11 @@ void ModuleModel::processStereo (float* left, float* right, int numSamples)
             std::copy (right, right + numSamples, dryBufferRight.get());
             runStereoLoop (left, right, numSamples);
             mixFade<true> (left, right, numSamples);
-            return;
+            break;
     }
+
+    // After the loop: a StereoOn change inside it may have swapped the banks.
+    memory.markPlayed();
 }
 
 void ModuleModel::processMono (float* samples, int numSamples)
@@ -291,7 +304,7 @@ void ModuleModel::processMono (float* samples, int numSamples)
     {
         case Engaged:
             processMonoSamples (samples, numSamples);
-            return;
+            break;
 
         case Bypassed:
             return;
@@ -301,6 +314,8 @@ void ModuleModel::processMono (float* samples, int numSamples)
             std::copy (samples, samples + numSamples, dryBufferLeft.get());
             processMonoSamples (samples, numSamples);
             mixFade<false> (samples, nullptr, numSamples);
-            return;
+            break;
     }
+
+    memory.markPlayed();
 }

@@ -1,18 +1,23 @@
 #pragma once
 
 #include "FxBase.h"
+#include "ModelMemory.h"
 #include "SmoothVolume.h"
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+
 /** A complete reverb model as the processor drives it, with the behaviour that all
     five models share: parameter storage and defaults, the engage/disengage
     crossfade behind "Bypass", the "StereoOn" handling and its arrangement message,
-    the ramped dry and wet gains, the block entry and the common part of prepare().
+    the ramped dry and wet gains, the block entry, the common part of prepare() and
+    the model's signal memory.
 
     A model supplies its sample loops and the conversions of "Reverb" and "Tone";
     the hooks below are called once per block or per setting, never per sample.
-    All calls come from one thread at a time, the host's audio thread. */
+    All calls come from one thread at a time, the host's audio thread, except
+    deliverArrangementMessages. */
 class ModuleModel : public FxBase,
                     public juce::ActionBroadcaster
 {
@@ -43,6 +48,10 @@ public:
     void initialise() override;
     void update() override;
 
+    /** Silences the model's memory; a model's own clear() ends with this. Cheap while
+        the other bank of the memory is silent (see ModelMemory). */
+    void clear() override { memory.clear(); }
+
     void processStereo (float* left, float* right, int numSamples) final;
     void processMono (float* samples, int numSamples) final;
     void setParameter (int index, float value) final;
@@ -53,6 +62,14 @@ public:
     void prepare() override;
 
     int getNumInputs() const noexcept { return numInputs; }
+
+    /** The delay memory, for the owner that keeps its spare bank clean. */
+    ModelMemory& getMemory() noexcept { return memory; }
+
+    /** Message thread: sends the arrangement message once for every change of the
+        output arrangement since the last call. The audio thread only counts them:
+        posting a message there would lock. */
+    void deliverArrangementMessages();
 
     //==============================================================================
     const ParameterSlots& getSlots() const noexcept { return slots; }
@@ -122,6 +139,9 @@ protected:
     SmoothVolume wetRamp;
     SmoothVolume dryRamp;
 
+    /** The delay buffers of the model's blocks (they take them with useMemory). */
+    ModelMemory memory;
+
 private:
     void applyStereoOn (bool flag);
     void runStereoLoop (float* left, float* right, int numSamples);
@@ -132,6 +152,7 @@ private:
     const char* const label;
     const ParameterSlots slots;
     const int numInputs = 1;
+    std::atomic<int> pendingArrangementMessages { 0 };
 
     juce::HeapBlock<float> dryBufferLeft;
     juce::HeapBlock<float> dryBufferRight;

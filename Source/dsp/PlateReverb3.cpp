@@ -8,6 +8,9 @@ namespace
 constexpr double wetScale = (double) 0.312f;
 constexpr double leftWeights[4] = { (double) 1.5f, (double) 1.2f, (double) 0.8f, (double) 1.0f };
 constexpr double rightWeights[4] = { (double) 0.8f, (double) 1.2f, (double) 1.5f, (double) 1.0f };
+
+// The dispersion's allpass coefficient, which the delay of the band above 10 kHz follows.
+constexpr float highBandCoefficient = -0.85f;
 } // namespace
 
 PlateReverb3::Layout PlateReverb3::layoutFor (float sampleRate)
@@ -28,6 +31,11 @@ PlateReverb3::Layout PlateReverb3::layoutFor (float sampleRate)
 
 PlateReverb3::PlateReverb3() : ModuleModel ("PlateReverb3", standardSlots)
 {
+    for (auto& b : diffuser) b.useMemory (memory);
+    for (auto& b : loopModAllpass) b.useMemory (memory);
+    for (auto& b : loopAllpass) b.useMemory (memory);
+    for (auto& b : loopDelay) b.useMemory (memory);
+    highBandDelay.useMemory (memory);
     finishConstruction();
 }
 
@@ -76,6 +84,9 @@ void PlateReverb3::setSampleRate (float fs)
         decimationMask = 7;
     }
 
+    memory.beginLayout();
+    highBandDelay.setCapacity (ChirpFractionalDelay::designedDelay (100.0f, (float) decimation, highBandCoefficient,
+                                                                   10000.0f, fs) + 1);
     layout = layoutFor (fs);
 
     for (size_t k = 0; k < 4; ++k)
@@ -87,6 +98,8 @@ void PlateReverb3::setSampleRate (float fs)
 
     for (size_t k = 0; k < 8; ++k)
         loopAllpass[k].setLength (layout.loopAllpass[k]);
+
+    memory.finishLayout();
 }
 
 void PlateReverb3::clear()
@@ -108,6 +121,8 @@ void PlateReverb3::clear()
 
     // The first sample after a clear always runs the dispersion.
     decimationCounter = 0;
+
+    ModuleModel::clear();
 }
 
 void PlateReverb3::initialise()
@@ -161,8 +176,8 @@ void PlateReverb3::snapSmoothedValues()
 {
     toneSmoothed = toneTarget;
     dispersion.setStages (100.0f);
-    dispersion.setCoefficient (-0.85f);
-    highBandDelay.design (100.0f, (float) decimation, -0.85f, 10000.0f);
+    dispersion.setCoefficient (highBandCoefficient);
+    highBandDelay.design (100.0f, (float) decimation, highBandCoefficient, 10000.0f);
 }
 
 void PlateReverb3::setReverbAmount (float value)

@@ -33,6 +33,17 @@ RoomReverb::Layout RoomReverb::layoutFor (float sampleRate)
 
 RoomReverb::RoomReverb() : ModuleModel ("RoomReverb", standardSlots)
 {
+    for (size_t k = 0; k < 4; ++k)
+    {
+        diffuserA[k].useMemory (memory);
+        diffuserB[k].useMemory (memory);
+        loopModAllpass[k].useMemory (memory);
+        loopAllpass[k].useMemory (memory);
+        loopDelay[k].useMemory (memory);
+    }
+
+    tapLineA.useMemory (memory);
+    tapLineB.useMemory (memory);
     finishConstruction();
 }
 
@@ -63,6 +74,7 @@ void RoomReverb::setSampleRate (float newSampleRate)
 
     toneSmoothing = ModelCurves::smoothingPoleFor (newSampleRate);
 
+    memory.beginLayout();
     layout = layoutFor (newSampleRate);
 
     for (size_t k = 0; k < 4; ++k)
@@ -76,6 +88,8 @@ void RoomReverb::setSampleRate (float newSampleRate)
 
     tapLineA.setLength (layout.tapLineA);
     tapLineB.setLength (layout.tapLineB);
+
+    memory.finishLayout();
 }
 
 void RoomReverb::clear()
@@ -104,6 +118,8 @@ void RoomReverb::clear()
     toneSmoothed = 0.0f;
     loopMemoryLeft = 0.0;
     loopMemoryRight = 0.0;
+
+    ModuleModel::clear();
 }
 
 void RoomReverb::initialise()

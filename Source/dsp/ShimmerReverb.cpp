@@ -28,12 +28,19 @@ ShimmerReverb::ShimmerReverb() : ModuleModel ("ShimmerReverb", standardSlots)
 {
     // prepare() starts from the memory as it is: the processor resets first anyway.
     clearsOnPrepare = false;
+
+    for (auto& b : diffuser) b.useMemory (memory);
+    for (auto& b : loopModAllpass) b.useMemory (memory);
+    for (auto& b : loopAllpass) b.useMemory (memory);
+    for (auto& b : loopDelay) b.useMemory (memory);
+    shifter.useMemory (memory);
     finishConstruction();
 }
 
 void ShimmerReverb::setSampleRate (float fs)
 {
     ModuleModel::setSampleRate (fs);
+    memory.beginLayout();
 
     for (auto& b : diffuser) b.setSampleRate (fs);
     for (auto& b : loopModAllpass) b.setSampleRate (fs);
@@ -47,6 +54,7 @@ void ShimmerReverb::setSampleRate (float fs)
     modulator3.setSampleRate (fs);
     modulator4.setSampleRate (fs);
     shifter.setSampleRate (fs);
+    dcBlocker.setSampleRate (fs);
 
     toneSmoothing = ModelCurves::smoothingPoleFor (fs);
 
@@ -59,6 +67,8 @@ void ShimmerReverb::setSampleRate (float fs)
         loopAllpass[k].setLength (layout.loopAllpass[k]);
         loopDelay[k].setLength (layout.loopDelay[k]);
     }
+
+    memory.finishLayout();
 }
 
 void ShimmerReverb::clear()
@@ -71,6 +81,7 @@ void ShimmerReverb::clear()
     for (auto& b : toneLowPass) b.clear();
 
     shifter.clear();
+    dcBlocker.clear();
     modulator1.clear();
     modulator2.clear();
     modulator3.clear();
@@ -78,6 +89,8 @@ void ShimmerReverb::clear()
 
     toneSmoothed = 0.0f;
     ringReturnLeft = ringReturnRight = 0.0;
+
+    ModuleModel::clear();
 }
 
 void ShimmerReverb::initialise()
@@ -90,6 +103,7 @@ void ShimmerReverb::initialise()
     for (auto& b : toneLowPass) b.initialise();
 
     shifter.initialise();
+    dcBlocker.initialise();
     modulator1.initialise();
     modulator2.initialise();
     modulator3.initialise();
@@ -111,6 +125,7 @@ void ShimmerReverb::update()
     modulator3.update();
     modulator4.update();
     shifter.update();
+    dcBlocker.update();
 
     ModuleModel::update();
 }
@@ -132,6 +147,7 @@ void ShimmerReverb::applyFixedSettings()
     shifter.setFineTune (0.5f);
     shifter.setDelayTime (0.075f);
     shifter.setFeedback (0.25f);
+    dcBlocker.setCutoff (dcBlockHz);
 }
 
 void ShimmerReverb::setReverbAmount (float value)
@@ -175,7 +191,7 @@ void ShimmerReverb::stereoLoop (float* left, float* right, int numSamples) noexc
             const double x = (inLeft + inRight) * 0.5;
             double shifted = x;
             shifter.processMono (shifted);
-            double s = x + shifted;
+            double s = dcBlocker.highPassMono (x + shifted);
 
             for (auto& b : diffuser)
                 b.processMono (s);
@@ -209,6 +225,7 @@ void ShimmerReverb::stereoLoop (float* left, float* right, int numSamples) noexc
             double shiftedLeft = inLeft, shiftedRight = inRight;
             shifter.processStereo (shiftedLeft, shiftedRight);
             double sL = inLeft + shiftedLeft, sR = inRight + shiftedRight;
+            dcBlocker.highPassStereo (sL, sR);
 
             for (auto& b : diffuser)
                 b.processStereo (sL, sR);
@@ -267,7 +284,7 @@ void ShimmerReverb::processMonoSamples (float* samples, int numSamples)
 
         double shifted = x;
         shifter.processMono (shifted);
-        double s = x + shifted;
+        double s = dcBlocker.highPassMono (x + shifted);
 
         for (auto& b : diffuser)
             b.processMono (s);

@@ -5,6 +5,7 @@
 #include "DopplerPitchShifter.h"
 #include "ModDelayingAllpassFilterS.h"
 #include "ModuleModel.h"
+#include "OnePole.h"
 #include "OnePoleV2.h"
 #include "WavetableCosOsc.h"
 #include "WavetableSineOsc.h"
@@ -14,7 +15,10 @@
 /** The shimmer model: the input joined by a copy an octave up (whose own feedback
     stacks further octaves), through four diffusers into a ring of four loops, each a
     modulated allpass, an allpass, a band-limiting tone stage and a delay line.
-    Lengths are primes scaled from 23 kHz. */
+    Lengths are primes scaled from 23 kHz.
+
+    The tone stage passes a share of the whole band, DC included, round the ring, so
+    what enters the network is first freed of DC by a high-pass a few hertz low. */
 class ShimmerReverb final : public ModuleModel
 {
 public:
@@ -26,6 +30,9 @@ public:
     };
 
     static Layout layoutFor (float sampleRate);
+
+    /** Corner of the high-pass that keeps DC out of the network: far below anything heard. */
+    static constexpr float dcBlockHz = 3.0f;
 
     ShimmerReverb();
 
@@ -58,6 +65,7 @@ private:
     std::array<DelayLineS, 4> loopDelay;
     std::array<OnePoleV2, 4> toneHighPass, toneLowPass;
     DopplerPitchShifter shifter;
+    OnePole dcBlocker;
     WavetableCosOsc modulator1;
     WavetableSineOsc modulator2;
     WavetableCosOsc modulator3;

@@ -40,7 +40,77 @@ constexpr ModulationDepths depthsByBand[8][4] = {
 
 constexpr double couplingGain = 0.05;
 constexpr double highShare = (double) 0.001f;
+
+struct ReducedRate
+{
+    int lowFactor, lowLimit, highFactor, highMask;
+    bool oversampled;
+};
+
+ReducedRate reducedRateFor (float fs) noexcept
+{
+    return fs < 34050.0f   ? ReducedRate { 3, 2, 1, 1, false }
+         : fs < 46000.0f   ? ReducedRate { 5, 4, 2, 1, false }
+         : fs < 68000.0f   ? ReducedRate { 11, 10, 2, 1, true }
+         : fs < 92000.0f   ? ReducedRate { 10, 9, 4, 3, false }
+         : fs < 136200.0f  ? ReducedRate { 11, 10, 4, 3, false }
+         : fs < 184200.0f  ? ReducedRate { 20, 19, 8, 7, false }
+                           : ReducedRate { 22, 21, 8, 7, false };
+}
+
+struct SpringDesign
+{
+    float seconds, cascadeCoefficient, bypassCoefficient;
+};
+
+constexpr float transitionHz = 4350.0f;
+constexpr SpringDesign springs[2] = { { 0.06f, 0.7f, -0.5f }, { 0.0677f, 0.777f, -0.566f } };
+
+/** The chirp's stretch: samples per unit delay of the low cascade. */
+float stretchAt (float fs) noexcept
+{
+    return fs * 0.5f / transitionHz;
+}
+
+/** A spring's low line: its time less the low-frequency group delay of its 100-stage
+    cascade, so that the whole spring keeps its length. */
+int lowLineLength (float fs, const SpringDesign& spring) noexcept
+{
+    const float K = stretchAt (fs);
+    const int cascadeDelay = (int) ((1.0f - spring.cascadeCoefficient) / (1.0f + spring.cascadeCoefficient) * (K * 100.0f));
+    return nextPrime (nearestHalfUp (fs * spring.seconds - (float) cascadeDelay));
+}
+
+int highLineLength (int lowLength) noexcept
+{
+    return nextPrime (nearestHalfUp ((float) lowLength / 2.3f));
+}
 } // namespace
+
+SpringReverb::Layout SpringReverb::layoutFor (float fs)
+{
+    const auto rate = reducedRateFor (fs);
+    Layout l {};
+
+    for (size_t i = 0; i < 2; ++i)
+    {
+        l.lowLine[i] = lowLineLength (fs, springs[i]);
+        l.highLine[i] = highLineLength (l.lowLine[i]);
+        l.bypassDelay[i] = ChirpFractionalDelay::designedDelay (100.0f, (float) rate.highFactor, springs[i].bypassCoefficient,
+                                                                10000.0f, fs);
+    }
+
+    const float x7 = fs * 7.0f / 44100.0f;
+    l.tapLow1 = l.lowLine[0];
+    l.tapHigh1 = l.highLine[0];
+    l.tapLow2 = l.lowLine[1];
+    l.tapHigh2 = l.highLine[1];
+    l.tapLow1Wide = nextPrime ((int) ((float) l.tapLow1 + x7));
+    l.tapHigh1Wide = nextPrime ((int) ((float) l.tapHigh1 / 2.3f + x7));
+    l.tapLow2Wide = nextPrime ((int) ((float) l.tapLow2 + x7));
+    l.tapHigh2Wide = nextPrime ((int) ((float) l.tapHigh2 / 2.3f + x7));
+    return l;
+}
 
 SpringReverb::SpringReverb() : ModuleModel ("SpringReverb", standardSlots)
 {
@@ -57,10 +127,18 @@ SpringReverb::SpringReverb() : ModuleModel ("SpringReverb", standardSlots)
         const float scaled = (float) generator.next() / 32767.0f * 65535.0f;
         noiseStarts[i] = juce::jlimit (0, noiseTableSize - 1, (int) scaled);
         lines[i]->setNoiseTable (noiseTable.data(), noiseStarts[i]);
+        lines[i]->useMemory (memory);
     }
+
+    bypassDelay1.useMemory (memory);
+    bypassDelay2.useMemory (memory);
 
     // Changing "StereoOn" keeps the springs ringing: the next block only reads other taps.
     clearsOnStereoChange = false;
+
+    // Memory from the start, so that a spring used before its owner sets the rate
+    // reads silence instead of nothing.
+    SpringReverb::setSampleRate (sampleRate);
     finishConstruction();
 }
 
@@ -79,20 +157,7 @@ void SpringReverb::setSampleRate (float fs)
     modulator1.setSampleRate (fs);
     modulator2.setSampleRate (fs);
 
-    struct ReducedRate
-    {
-        int lowFactor, lowLimit, highFactor, highMask;
-        bool oversampled;
-    };
-
-    const ReducedRate setting = fs < 34050.0f   ? ReducedRate { 3, 2, 1, 1, false }
-                              : fs < 46000.0f   ? ReducedRate { 5, 4, 2, 1, false }
-                              : fs < 68000.0f   ? ReducedRate { 11, 10, 2, 1, true }
-                              : fs < 92000.0f   ? ReducedRate { 10, 9, 4, 3, false }
-                              : fs < 136200.0f  ? ReducedRate { 11, 10, 4, 3, false }
-                              : fs < 184200.0f  ? ReducedRate { 20, 19, 8, 7, false }
-                                                : ReducedRate { 22, 21, 8, 7, false };
-
+    const auto setting = reducedRateFor (fs);
     lowFactor = setting.lowFactor;
     lowLimit = setting.lowLimit;
     highFactor = setting.highFactor;
@@ -104,6 +169,30 @@ void SpringReverb::setSampleRate (float fs)
     if (oversampled)
         for (size_t i = 0; i < overFilter.size(); ++i)
             overFilter[i].setSampleRate (i < 4 ? fs : 2.0f * fs);
+
+    // Memory for what this rate's lengths and taps reach, and no more.
+    const auto l = layoutFor (fs);
+    memory.beginLayout();
+
+    for (size_t i = 0; i < 2; ++i)
+    {
+        (i == 0 ? lowLine1 : lowLine2).setCapacity (l.lowLine[i] + ChirpDelayLine::readMargin);
+        (i == 0 ? highLine1 : highLine2).setCapacity (l.highLine[i] + ChirpDelayLine::readMargin);
+        (i == 0 ? bypassDelay1 : bypassDelay2).setCapacity (l.bypassDelay[i] + 1);
+    }
+
+    const int longestTap = juce::jmax (juce::jmax (l.tapLow1, l.tapLow2, l.tapHigh1, l.tapHigh2),
+                                       juce::jmax (l.tapLow1Wide, l.tapLow2Wide, l.tapHigh1Wide, l.tapHigh2Wide));
+    int inputCapacity = 1;
+
+    while (inputCapacity <= longestTap)
+        inputCapacity *= 2;
+
+    inputMask = inputCapacity - 1;
+    memory.claim (inputBufferL, inputCapacity);
+    memory.claim (inputBufferR, inputCapacity);
+    inputIndex = 0;
+    memory.finishLayout();
 }
 
 void SpringReverb::clear()
@@ -119,13 +208,13 @@ void SpringReverb::clear()
     for (auto& f : overFilter)
         f.clear();
 
-    inputBufferL.fill (0.0);
-    inputBufferR.fill (0.0);
     inputIndex = 0;
     lowCounter = highCounter = 0;
     p1L = p2L = p1R = p2R = 0.0;
     g1L = g2L = g1R = g2R = 0.0;
     c1L = c2L = c1R = c2R = 0.0;
+
+    ModuleModel::clear();
 }
 
 void SpringReverb::initialise()
@@ -193,44 +282,39 @@ void SpringReverb::snapSmoothedValues()
     applyToneSettings();
 }
 
-void SpringReverb::designSpring (int spring, float seconds, float transitionHz, float cascadeCoefficient,
-                                 float bypassCoefficient)
+void SpringReverb::designSpring (int spring)
 {
     const float fs = sampleRate;
-    const float K = fs * 0.5f / transitionHz;
-
-    // The low-frequency group delay of the 100-stage cascade, in samples, comes off
-    // the line so that the whole spring keeps its length.
-    const int cascadeDelay = (int) ((1.0f - cascadeCoefficient) / (1.0f + cascadeCoefficient) * (K * 100.0f));
-    const int length = nextPrime (nearestHalfUp (fs * seconds - (float) cascadeDelay));
+    const auto& design = springs[spring];
+    const int length = lowLineLength (fs, design);
 
     auto& low = spring == 0 ? lowLine1 : lowLine2;
     auto& high = spring == 0 ? highLine1 : highLine2;
     auto& bypass = spring == 0 ? bypassDelay1 : bypassDelay2;
 
-    low.setLength (length, K);
-    high.setLength (nextPrime (nearestHalfUp ((float) length / 2.3f)), fs * 5.0f / 44100.0f);
-    bypass.design (100.0f, (float) highFactor, bypassCoefficient, 10000.0f);
+    low.setLength (length, stretchAt (fs));
+    high.setLength (highLineLength (length), fs * 5.0f / 44100.0f);
+    bypass.design (100.0f, (float) highFactor, design.bypassCoefficient, 10000.0f);
 }
 
 void SpringReverb::applyFixedSettings()
 {
     const float fs = sampleRate;
 
-    chirpEq.setTransitionFrequency (4350.0f);
+    chirpEq.setTransitionFrequency (transitionHz);
 
     lowCascade1.setStages (100.0f);
-    lowCascade1.setCoefficient (0.7f);
+    lowCascade1.setCoefficient (springs[0].cascadeCoefficient);
     lowCascade2.setStages (100.0f);
-    lowCascade2.setCoefficient (0.777f);
+    lowCascade2.setCoefficient (springs[1].cascadeCoefficient);
 
-    designSpring (0, 0.06f, 4350.0f, 0.7f, -0.5f);
-    designSpring (1, 0.0677f, 4350.0f, 0.777f, -0.566f);
+    designSpring (0);
+    designSpring (1);
 
     highCascade1.setStages (100.0f);
-    highCascade1.setCoefficient (-0.5f);
+    highCascade1.setCoefficient (springs[0].bypassCoefficient);
     highCascade2.setStages (100.0f);
-    highCascade2.setCoefficient (-0.566f);
+    highCascade2.setCoefficient (springs[1].bypassCoefficient);
 
     const auto& depths = depthsByBand[RateBands::coefficientSet (fs)];
     ChirpDelayLine* lines[] = { &lowLine1, &lowLine2, &highLine1, &highLine2 };
@@ -254,15 +338,15 @@ void SpringReverb::applyFixedSettings()
         line->setEchoGain (0.095833f);
     }
 
-    const float x7 = fs * 7.0f / 44100.0f;
-    tapLow1 = lowLine1.getLength();
-    tapHigh1 = highLine1.getLength();
-    tapLow2 = lowLine2.getLength();
-    tapHigh2 = highLine2.getLength();
-    tapLow1Wide = nextPrime ((int) ((float) tapLow1 + x7));
-    tapHigh1Wide = nextPrime ((int) ((float) tapHigh1 / 2.3f + x7));
-    tapLow2Wide = nextPrime ((int) ((float) tapLow2 + x7));
-    tapHigh2Wide = nextPrime ((int) ((float) tapHigh2 / 2.3f + x7));
+    const auto l = layoutFor (fs);
+    tapLow1 = l.tapLow1;
+    tapHigh1 = l.tapHigh1;
+    tapLow2 = l.tapLow2;
+    tapHigh2 = l.tapHigh2;
+    tapLow1Wide = l.tapLow1Wide;
+    tapHigh1Wide = l.tapHigh1Wide;
+    tapLow2Wide = l.tapLow2Wide;
+    tapHigh2Wide = l.tapHigh2Wide;
 
     modulator1.setFrequency (2.1f);
     modulator2.setFrequency (1.7f);
@@ -397,9 +481,9 @@ void SpringReverb::stereoLoop (float* left, float* right, int numSamples) noexce
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const int n = inputIndex & inputBufferMask;
-        const auto A = [&] (int back) { return inputBufferL[(size_t) ((n - back) & inputBufferMask)]; };
-        const auto B = [&] (int back) { return inputBufferR[(size_t) ((n - back) & inputBufferMask)]; };
+        const int n = inputIndex & inputMask;
+        const auto A = [&] (int back) { return inputBufferL[(n - back) & inputMask]; };
+        const auto B = [&] (int back) { return inputBufferR[(n - back) & inputMask]; };
 
         const float m1 = modulator1.nextValue();
         const float m2 = modulator2.nextValue();
@@ -407,8 +491,8 @@ void SpringReverb::stereoLoop (float* left, float* right, int numSamples) noexce
         const double xL = left[i], xR = right[i];
         double hL = xL, hR = xR;
         inputHighPass.highPassStereo (hL, hR);
-        inputBufferL[(size_t) n] = -hL;
-        inputBufferR[(size_t) n] = -hR;
+        inputBufferL[n] = -hL;
+        inputBufferR[n] = -hR;
 
         // Low sections: with StereoOn each lane reads its own taps and signs.
         double u1L, u2L, u1R, u2R;
@@ -520,7 +604,7 @@ void SpringReverb::stereoLoop (float* left, float* right, int numSamples) noexce
 
         left[i] = (float) (yL + dryL);
         right[i] = (float) (yR + dryR);
-        inputIndex = (inputIndex + 1) & inputBufferMask;
+        inputIndex = (inputIndex + 1) & inputMask;
     }
 }
 
@@ -532,14 +616,14 @@ void SpringReverb::monoLoop (float* samples, int numSamples) noexcept
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const int n = inputIndex & inputBufferMask;
-        const auto A = [&] (int back) { return inputBufferL[(size_t) ((n - back) & inputBufferMask)]; };
+        const int n = inputIndex & inputMask;
+        const auto A = [&] (int back) { return inputBufferL[(n - back) & inputMask]; };
 
         const float m1 = modulator1.nextValue();
         const float m2 = modulator2.nextValue();
 
         const double x = samples[i];
-        inputBufferL[(size_t) n] = -inputHighPass.highPassMono (x);
+        inputBufferL[n] = -inputHighPass.highPassMono (x);
 
         double u1 = couplingGain * c1L + A (tapLow1) + g * p1L;
         double u2 = couplingGain * c2L + A (tapLow2) + g * p2L;
@@ -600,7 +684,7 @@ void SpringReverb::monoLoop (float* samples, int numSamples) noexcept
         dryRamp.processMono (dry);
 
         samples[i] = (float) (y + dry);
-        inputIndex = (inputIndex + 1) & inputBufferMask;
+        inputIndex = (inputIndex + 1) & inputMask;
     }
 }
 

@@ -23,14 +23,11 @@
     slow falling chirps; its high section runs a second cascade on the band above
     4.2 kHz and passes the band above 10 kHz around it through a matched delay. Both
     recirculate through modulated delay lines with in-place echo taps, the low one
-    through the tone shelf. The object holds about 2 MB of delay memory: build it
-    once, on the heap. */
+    through the tone shelf. Its lines are sized for the rate it is prepared at. */
 class SpringReverb final : public ModuleModel
 {
 public:
     static constexpr int noiseTableSize = ChirpDelayLine::noiseTableSize;
-    static constexpr int inputBufferSize = 16384;
-    static constexpr int inputBufferMask = inputBufferSize - 1;
 
     /** The lengths and taps the spring design gives at a sample rate. */
     struct Layout
@@ -39,6 +36,9 @@ public:
         int tapLow1, tapLow2, tapHigh1, tapHigh2;
         int tapLow1Wide, tapLow2Wide, tapHigh1Wide, tapHigh2Wide;
     };
+
+    /** The lengths and taps at a rate, as prepare() sets them. */
+    static Layout layoutFor (float sampleRate);
 
     SpringReverb();
 
@@ -60,6 +60,7 @@ public:
     bool isOversampled() const noexcept { return oversampled; }
     const float* getNoiseTable() const noexcept { return noiseTable.data(); }
     int getNoiseStart (int line) const noexcept { return noiseStarts[(size_t) line]; }
+    int getInputCapacity() const noexcept { return inputMask + 1; }
 
 protected:
     void processStereoSamples (float* left, float* right, int numSamples) override;
@@ -84,7 +85,7 @@ private:
     template <bool oversampledBand>
     void lowSectionsMono (double& u1, double& u2) noexcept;
 
-    void designSpring (int spring, float seconds, float transitionHz, float cascadeCoefficient, float bypassCoefficient);
+    void designSpring (int spring);
     void applyToneSettings() noexcept;
 
     ChirpLowDS lowCascade1, lowCascade2;
@@ -104,7 +105,11 @@ private:
     std::array<float, noiseTableSize> noiseTable {};
     std::array<int, 4> noiseStarts {};
 
-    std::array<double, inputBufferSize> inputBufferL {}, inputBufferR {};
+    // The high-passed input, read at the springs' taps: a power of two of samples
+    // from the model's memory.
+    double* inputBufferL = nullptr;
+    double* inputBufferR = nullptr;
+    int inputMask = 0;
     int inputIndex = 0;
     int tapLow1 = 1, tapLow2 = 1, tapHigh1 = 1, tapHigh2 = 1;
     int tapLow1Wide = 1, tapLow2Wide = 1, tapHigh1Wide = 1, tapHigh2Wide = 1;

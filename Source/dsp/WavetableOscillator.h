@@ -15,6 +15,7 @@ class WavetableOscillator : public OscBaseClass
 {
 public:
     static constexpr int tableSize = 1024;
+    static constexpr int tableMask = tableSize - 1;
 
     WavetableOscillator()
     {
@@ -34,7 +35,14 @@ public:
         tablePhase = 0.0f;
     }
 
-    void update() override { increment = frequency * (float) tableSize / sampleRate; }
+    void update() override
+    {
+        increment = frequency * (float) tableSize / sampleRate;
+
+        // Only a rate that is no rate at all (0, negative, not a number) gets here.
+        if (! (increment >= 0.0f && increment < 1.0e30f))
+            increment = 0.0f;
+    }
 
     /** The gliding step: the increment follows frequency changes over the glide length. */
     float processSample() override { return read (glideStepIncrement()); }
@@ -71,10 +79,19 @@ private:
         tablePhase = a + advance;
 
         if (tablePhase >= (float) tableSize)
+        {
             tablePhase -= (float) tableSize;
 
-        const int j = i + 1 > tableSize - 1 ? 0 : i + 1;
-        return t[j] + (t[j] - t[i]) * f;
+            // A step longer than the whole table: only at rates far below any
+            // host's, where one turn back is not enough.
+            if (tablePhase >= (float) tableSize)
+                tablePhase = std::fmod (tablePhase, (float) tableSize);
+        }
+
+        // The masks change nothing while the phase is inside the table; they keep
+        // every read inside it whatever happens.
+        const int j = (i + 1) & tableMask;
+        return t[j] + (t[j] - t[i & tableMask]) * f;
     }
 
     const float* tableData = table().data();

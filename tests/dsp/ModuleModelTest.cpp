@@ -244,17 +244,25 @@ TEST (ModuleModel, StereoOnAnnouncesOnlyRealChanges)
 
     model.setParameter (1, 1.0f);
     deliverMessages();
+    EXPECT_EQ (counter.count, 0) << "the audio thread only counts: nothing is posted from it";
+
+    model.deliverArrangementMessages();
+    deliverMessages();
     EXPECT_EQ (counter.count, 1);
 
     model.setParameter (1, 0.6f);
     model.setParameter (1, 1.0f);
+    model.deliverArrangementMessages();
     deliverMessages();
     EXPECT_EQ (counter.count, 1);
 
     model.setParameter (1, 0.0f);
     model.prepare(); // re-runs the procedure with the stored flag: no change, no message
+    model.setParameter (1, 1.0f);
+    model.setParameter (1, 0.0f);
+    model.deliverArrangementMessages();
     deliverMessages();
-    EXPECT_EQ (counter.count, 2);
+    EXPECT_EQ (counter.count, 4) << "each real change is announced, however close together";
 
     model.removeActionListener (&counter);
 }

@@ -140,6 +140,33 @@ TEST_P (ShimmerAtRate, LongTailsStayFiniteAndDecay)
 
 INSTANTIATE_TEST_SUITE_P (Rates, ShimmerAtRate, testing::Values (22050.0f, 44100.0f, 96000.0f, 192000.0f));
 
+TEST (ShimmerReverb, DcInputLeavesNoOffsetInTheTail)
+{
+    // A DC input once left a steady wet offset of twice its size, through all three
+    // loops. Now only the step's own transient rings and dies away.
+    const float rate = 48000.0f;
+    const auto seconds = [rate] (float s) { return (size_t) (s * rate); };
+    const auto meanOfLastSecond = [&] (const std::vector<float>& x)
+    {
+        double sum = 0.0;
+        for (size_t i = x.size() - seconds (1.0f); i < x.size(); ++i)
+            sum += x[i];
+        return sum / (double) seconds (1.0f);
+    };
+
+    const std::vector<float> dc (seconds (8.0f), 0.1f);
+
+    for (float stereo : { 0.0f, 1.0f })
+    {
+        const auto out = runStereo (*prepared<ShimmerReverb> (rate, Settings { stereo, 0.5f, 0.5f, 0.5f, 0.0f }), Stereo { dc, dc });
+        EXPECT_LT (std::abs (meanOfLastSecond (out.left)), 2.0e-4) << "StereoOn " << stereo;
+        EXPECT_LT (std::abs (meanOfLastSecond (out.right)), 2.0e-4) << "StereoOn " << stereo;
+    }
+
+    const auto mono = runMono (*prepared<ShimmerReverb> (rate, Settings { 0.0f, 0.5f, 0.5f, 0.5f, 0.0f }), dc);
+    EXPECT_LT (std::abs (meanOfLastSecond (mono)), 2.0e-4);
+}
+
 TEST (ShimmerReverb, GoldenImpulseResponses)
 {
     for (float rate : { 44100.0f, 48000.0f })
