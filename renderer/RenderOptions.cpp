@@ -2,6 +2,7 @@
 
 #include "ParameterTable.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -13,7 +14,8 @@ bool parseNumber (const juce::String& text, double& value)
 {
     const auto trimmed = text.trim();
 
-    if (trimmed.isEmpty())
+    // strtod alone would also take hexadecimal, "inf" and "nan".
+    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.+-eE"))
         return false;
 
     const auto utf8 = trimmed.toStdString();
@@ -41,6 +43,60 @@ juce::Result parseUnitValue (const juce::String& option, const juce::String& tex
     value = (float) number;
     return juce::Result::ok();
 }
+
+/** The words a parameter's value may also be written as: what a host shows for a
+    switch or the reverb type. The continuous controls have none, since their host
+    text (value x 10) would read as a number out of range. */
+juce::StringArray namesFor (int index)
+{
+    switch (ParameterTable::entries[(size_t) index].rule)
+    {
+        case ParameterTable::TextRule::onOff:
+            return { ParameterTable::textFor (index, 0.0f), ParameterTable::textFor (index, 1.0f) };
+
+        case ParameterTable::TextRule::modelName:
+            return juce::StringArray (ParameterTable::modelNames.data(), ParameterTable::numModels);
+
+        case ParameterTable::TextRule::timesTen:
+            break;
+    }
+
+    return {};
+}
+
+/** The ID=VALUE of --param and --at. `label` leads the id in messages, so that a
+    mistake is shown where it was made ("--at 2.5:wetLevel"). */
+juce::Result parseAssignment (const juce::String& label, const juce::String& text, std::pair<int, float>& result)
+{
+    const auto id = text.upToFirstOccurrenceOf ("=", false, false).trim();
+    const int index = ParameterTable::indexForId (id);
+
+    if (index < 0)
+        return error ("unknown parameter \"" + id + "\" (see --list-params)");
+
+    const auto valueText = text.fromFirstOccurrenceOf ("=", false, false);
+    const auto names = namesFor (index);
+
+    for (const auto& name : names)
+    {
+        if (valueText.trim().equalsIgnoreCase (name))
+        {
+            result = { index, ParameterTable::valueForText (index, name) };
+            return juce::Result::ok();
+        }
+    }
+
+    if (double number = 0.0; ! names.isEmpty() && ! parseNumber (valueText, number))
+        return error ("unknown value for " + label + id + ": \"" + valueText + "\" (expected 0 to 1 or "
+                      + names.joinIntoString (", ") + ")");
+
+    float value = 0.0f;
+    if (auto r = parseUnitValue (label + id, valueText, value); r.failed())
+        return r;
+
+    result = { index, value };
+    return juce::Result::ok();
+}
 } // namespace
 
 juce::String RenderOptions::usage()
@@ -58,7 +114,14 @@ juce::String RenderOptions::usage()
            "  --reverb V, --tone V, --wet V, --dry V  controls, 0 to 1\n"
            "  --stereo, --no-stereo                   stereo reverb on or off\n"
            "  --bypass                                the effect switched off\n"
-           "  --param ID=VALUE                        any parameter by id (see --list-params)\n"
+           "  --param ID=VALUE                        any parameter by id (see --list-params):\n"
+           "                                          0 to 1, or On/Off, or a reverb type name\n"
+           "  --at SECONDS:ID=VALUE                   the same, changed at that time from the\n"
+           "                                          start of the render (input and tail);\n"
+           "                                          repeatable. An automatic tail ends no\n"
+           "                                          sooner than 100 ms after the last change;\n"
+           "                                          a time past the end of the render is\n"
+           "                                          never reached\n"
            "  --list-params                           print the parameters and exit\n"
            "  --mono-out                              mono output for a mono input\n"
            "  --float                                 32-bit float output (default 24-bit)\n"
@@ -178,17 +241,35 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOpt
             if (! value.containsChar ('='))
                 return error ("--param expects ID=VALUE, got \"" + value + "\"");
 
-            const auto id = value.upToFirstOccurrenceOf ("=", false, false).trim();
-            const int index = ParameterTable::indexForId (id);
-
-            if (index < 0)
-                return error ("unknown parameter \"" + id + "\" (see --list-params)");
-
-            float v = 0.0f;
-            if (auto r = parseUnitValue ("--param " + id, value.fromFirstOccurrenceOf ("=", false, false), v); r.failed())
+            std::pair<int, float> write;
+            if (auto r = parseAssignment ("--param ", value, write); r.failed())
                 return r;
 
-            result.parameters.emplace_back (index, v);
+            result.parameters.push_back (write);
+        }
+        else if (name == "--at")
+        {
+            if (! takeValue (value))
+                return error ("missing value for --at (expected SECONDS:ID=VALUE)");
+
+            const auto timeText = value.upToFirstOccurrenceOf (":", false, false).trim();
+            const auto assignment = value.fromFirstOccurrenceOf (":", false, false);
+
+            if (! value.containsChar (':') || ! assignment.containsChar ('='))
+                return error ("--at expects SECONDS:ID=VALUE, got \"" + value + "\"");
+
+            double seconds = 0.0;
+            if (! parseNumber (timeText, seconds))
+                return error ("time is not a number in --at \"" + value + "\" (expected seconds from the start)");
+
+            if (seconds < 0.0)
+                return error ("negative time in --at \"" + value + "\" (expected seconds from the start)");
+
+            std::pair<int, float> write;
+            if (auto r = parseAssignment ("--at " + timeText + ":", assignment, write); r.failed())
+                return r;
+
+            result.automation.push_back ({ seconds, write.first, write.second });
         }
         else if (name == "--list-params")
         {
@@ -265,6 +346,10 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOpt
             return error ("unknown option " + name);
         }
     }
+
+    // Stable, so that changes at one time are made in the order they were given.
+    std::stable_sort (result.automation.begin(), result.automation.end(),
+                      [] (const ParameterChange& a, const ParameterChange& b) { return a.seconds < b.seconds; });
 
     if (result.showHelp || result.listParameters || result.isDemo())
     {

@@ -15,8 +15,22 @@ struct RenderOptions
         fixed
     };
 
+    /** A parameter write at a point of the render's timeline (--at). */
+    struct ParameterChange
+    {
+        double seconds = 0.0; // from the first output sample, input and tail alike
+        int index = 0;
+        float value = 0.0f;
+
+        bool operator== (const ParameterChange& other) const
+        {
+            return seconds == other.seconds && index == other.index && value == other.value;
+        }
+    };
+
     juce::File input, output;
     std::vector<std::pair<int, float>> parameters; // index and value, in the order given
+    std::vector<ParameterChange> automation;       // in time order; equal times in the order given
 
     bool impulse = false;
     double impulseRate = 48000.0;

@@ -7,6 +7,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <ostream>
 
 namespace
@@ -33,6 +36,62 @@ std::unique_ptr<DalvuneTQ5190AudioProcessor> makeProcessor (const Renderer::Sett
     processor->prepareToPlay (settings.sampleRate, settings.blockSize);
     return processor;
 }
+
+/** The automation as output sample positions, in the order it is applied. */
+class AutomationCursor
+{
+public:
+    explicit AutomationCursor (const Renderer::Settings& settings)
+    {
+        changes.reserve (settings.automation.size());
+
+        for (const auto& change : settings.automation)
+        {
+            // A time too far out for the sample counter can never be reached anyway.
+            const auto position = std::round (change.seconds * settings.sampleRate);
+            const auto sample = position < 9.0e18 ? (juce::int64) position : std::numeric_limits<juce::int64>::max();
+            changes.push_back ({ sample, change.index, change.value });
+        }
+
+        std::stable_sort (changes.begin(), changes.end(),
+                          [] (const Change& a, const Change& b) { return a.sample < b.sample; });
+    }
+
+    /** Makes every change due at `position`; true if there was one. */
+    bool applyDue (juce::int64 position, DalvuneTQ5190AudioProcessor& processor)
+    {
+        bool applied = false;
+
+        for (; next < changes.size() && changes[next].sample <= position; ++next)
+        {
+            processor.setParameter (changes[next].index, changes[next].value);
+            applied = true;
+        }
+
+        return applied;
+    }
+
+    /** The longest block from `position` (where nothing is due any more) that ends
+        at the next change at the latest; never 0. */
+    int blockLength (juce::int64 position, int blockSize) const noexcept
+    {
+        return next < changes.size() ? (int) juce::jmin ((juce::int64) blockSize, changes[next].sample - position)
+                                     : blockSize;
+    }
+
+    bool isFinished() const noexcept { return next == changes.size(); }
+
+private:
+    struct Change
+    {
+        juce::int64 sample;
+        int index;
+        float value;
+    };
+
+    std::vector<Change> changes;
+    size_t next = 0;
+};
 
 /** A one-line bar on a terminal, redrawn in place. */
 class ProgressBar
@@ -95,6 +154,7 @@ juce::Result Renderer::render (const Settings& settings, const Source& source, c
     juce::AudioBuffer<float> block (numChannels, settings.blockSize);
     juce::MidiBuffer midi;
     juce::int64 done = 0;
+    AutomationCursor automation (settings);
 
     const auto processAndDeliver = [&] (int numSamples)
     {
@@ -111,8 +171,9 @@ juce::Result Renderer::render (const Settings& settings, const Source& source, c
 
     for (;;)
     {
+        automation.applyDue (done, *processor);
         block.clear();
-        const int numRead = source (block, settings.blockSize);
+        const int numRead = source (block, automation.blockLength (done, settings.blockSize));
 
         if (numRead <= 0)
             break;
@@ -131,8 +192,14 @@ juce::Result Renderer::render (const Settings& settings, const Source& source, c
 
     while (tail < maxTail)
     {
+        // The render goes on until the last change has been made, and the quiet that
+        // ends it counts from each change: a change can bring sound back (the wet
+        // level raised over a tail still ringing).
+        if (automation.applyDue (done, *processor))
+            quietRun = 0;
+
         block.clear();
-        auto numSamples = (int) juce::jmin ((juce::int64) settings.blockSize, maxTail - tail);
+        auto numSamples = (int) juce::jmin ((juce::int64) automation.blockLength (done, settings.blockSize), maxTail - tail);
         juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), numChannels, numSamples);
         processor->processBlock (view, midi);
 
@@ -149,7 +216,7 @@ juce::Result Renderer::render (const Settings& settings, const Source& source, c
 
                 quietRun = quiet ? quietRun + 1 : 0;
 
-                if (quietRun >= quietNeeded)
+                if (quietRun >= quietNeeded && automation.isFinished())
                 {
                     numSamples = i + 1;
                     finished = true;
@@ -329,6 +396,7 @@ juce::Result Renderer::run (const RenderOptions& options, std::ostream& out, std
 {
     Settings settings;
     settings.parameters = options.parameters;
+    settings.automation = options.automation;
     settings.blockSize = options.blockSize;
     settings.tailMode = options.tailMode;
     settings.tailSeconds = options.tailSeconds;

@@ -15,7 +15,8 @@ class Renderer
 public:
     struct Settings
     {
-        std::vector<std::pair<int, float>> parameters;
+        std::vector<std::pair<int, float>> parameters;          // before prepareToPlay
+        std::vector<RenderOptions::ParameterChange> automation; // during the render, in any order
         double sampleRate = 48000.0;
         int numInputs = 1, numOutputs = 2;
         int blockSize = 512;
@@ -34,6 +35,9 @@ public:
     /** Called now and then with the number of output samples done. */
     using Progress = std::function<void (juce::int64 samplesDone)>;
 
+    /** Each automation change is made between two host blocks: a block is cut short
+        where a change falls, so the new value is in force from exactly the sample
+        round (seconds x sampleRate) of the output on. */
     static juce::Result render (const Settings&, const Source&, const Sink&, const Progress& = {});
 
     /** Renders a buffer held in memory and returns the whole output. */

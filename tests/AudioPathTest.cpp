@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <random>
 
@@ -503,6 +504,82 @@ TEST (AudioPath, ReportedTailCoversTheDecayOfALoudInput)
         EXPECT_GT (after.getMagnitude (0, 4800), floor) << "the reverb is still ringing at first";
         EXPECT_LT (after.getMagnitude (tail, 4800), floor) << "model " << model;
     }
+}
+
+TEST (AudioPath, NonFiniteInputCountsAsSilence)
+{
+    // What a faulty plug-in upstream or a glitching interface hands over must not
+    // silence the reverb for good: the output stays finite, and is exactly what the
+    // same input with zeros in place of the bad samples gives.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+
+    struct Bad
+    {
+        const char* name;
+        int length;
+        float value;
+    };
+
+    const Bad cases[] = { { "a block of NaN", 512, nan }, { "one NaN", 1, nan }, { "+Inf", 1, inf }, { "-Inf", 3, -inf } };
+    const int rate = 48000, badAt = rate / 4 + 100, length = rate * 3 / 2;
+
+    for (int model = 0; model < 5; ++model)
+    {
+        for (float stereo : { 0.0f, 1.0f })
+        {
+            for (const auto& bad : cases)
+            {
+                auto clean = silence (2, length);
+                auto noisy = noise (2, rate / 2, 21);
+
+                for (int c = 0; c < 2; ++c)
+                    clean.copyFrom (c, 0, noisy, c, 0, rate / 2);
+
+                for (int c = 0; c < 2; ++c)
+                    for (int i = badAt; i < badAt + bad.length; ++i)
+                        clean.setSample (c, i, 0.0f);
+
+                auto dirty = clean;
+
+                for (int i = badAt; i < badAt + bad.length; ++i)
+                    dirty.setSample (i % 2, i, bad.value); // one channel or the other
+
+                std::unique_ptr<Processor> processors[2];
+
+                for (auto& p : processors)
+                {
+                    p = std::make_unique<Processor>();
+                    p->setParameter (ParameterTable::reverbType, ParameterTable::reverbTypeForModel (model));
+                    p->setParameter (ParameterTable::stereoOn, stereo);
+                    p->prepareToPlay (rate, 512);
+                }
+
+                run (*processors[0], dirty, 512);
+                run (*processors[1], clean, 512);
+
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < length; ++i)
+                        ASSERT_EQ (dirty.getSample (c, i), clean.getSample (c, i))
+                            << bad.name << ", model " << model << ", StereoOn " << stereo << ", channel " << c << ", sample " << i;
+            }
+        }
+    }
+}
+
+TEST (AudioPath, HugeFiniteInputIsLeftAsItIs)
+{
+    auto p = makeProcessor (2, 2, 48000.0, 64);
+    p->setParameter (ParameterTable::onBypass, 0.0f);
+    auto fade = silence (2, 4096);
+    run (*p, fade, 64);
+
+    auto block = silence (2, 64);
+    block.setSample (0, 3, 1.0e30f);
+    block.setSample (1, 5, -std::numeric_limits<float>::max());
+    run (*p, block, 64);
+    EXPECT_EQ (block.getSample (0, 3), 1.0e30f);
+    EXPECT_EQ (block.getSample (1, 5), -std::numeric_limits<float>::max());
 }
 
 TEST (AudioPath, LongSilentTailHasNoNanInfOrDenormals)

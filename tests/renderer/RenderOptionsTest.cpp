@@ -47,6 +47,36 @@ TEST (RenderOptions, ModesAndSizes)
     EXPECT_TRUE (o.isDemo());
 }
 
+struct AutomatedLine
+{
+    const char* line;
+    std::vector<std::pair<int, float>> parameters;
+    std::vector<RenderOptions::ParameterChange> automation;
+};
+
+class RenderOptionsAutomation : public testing::TestWithParam<AutomatedLine> {};
+
+TEST_P (RenderOptionsAutomation, ChangesComeInTimeOrderAndEqualTimesInTheOrderGiven)
+{
+    RenderOptions o;
+    const auto result = parse (GetParam().line, o);
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+    EXPECT_EQ (o.parameters, GetParam().parameters);
+    EXPECT_EQ (o.automation, GetParam().automation);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, RenderOptionsAutomation, testing::Values (
+    AutomatedLine { "--at 2:wetLevel=1 --at 0.5:dryLevel=0 --at=2:wetLevel=0.25 --wet 0.1 --at 0:wetLevel=0.75 --at 0.5:tone=0.3 a b",
+                    { { ParameterTable::wetLevel, 0.1f } },
+                    { { 0.0, ParameterTable::wetLevel, 0.75f }, { 0.5, ParameterTable::dryLevel, 0.0f },
+                      { 0.5, ParameterTable::tone, 0.3f },      { 2.0, ParameterTable::wetLevel, 1.0f },
+                      { 2.0, ParameterTable::wetLevel, 0.25f } } },
+    // Switches and the reverb type also take the words a host shows for them, with
+    // --param as with --at.
+    AutomatedLine { "--param reverbType=spring --param stereoOn=On --at 1.25:reverbType=Plate --at 0.125:onBypass=off a b",
+                    { { ParameterTable::reverbType, 0.75f }, { ParameterTable::stereoOn, 1.0f } },
+                    { { 0.125, ParameterTable::onBypass, 0.0f }, { 1.25, ParameterTable::reverbType, 0.5f } } }));
+
 struct BadLine
 {
     const char* line;
@@ -79,6 +109,19 @@ INSTANTIATE_TEST_SUITE_P (Table, RenderOptionsRefuse, testing::Values (
     BadLine { "--param colour=1 a b", "unknown parameter" },
     BadLine { "--param reverb a b", "ID=VALUE" },
     BadLine { "--param reverb=2 a b", "out of range" },
+    BadLine { "--param reverb=On a b", "not a number" },
+    BadLine { "--param reverbType=Cathedral a b", "expected 0 to 1 or Room, Hall, Plate, Spring, Shimmer" },
+    BadLine { "--at", "missing value for --at" },
+    BadLine { "--at 2.5 a b", "--at expects SECONDS:ID=VALUE" },
+    BadLine { "--at 2.5:wetLevel a b", "--at expects SECONDS:ID=VALUE" },
+    BadLine { "--at wetLevel=1 a b", "--at expects SECONDS:ID=VALUE" },
+    BadLine { "--at soon:wetLevel=1 a b", "time is not a number" },
+    BadLine { "--at :wetLevel=1 a b", "time is not a number" },
+    BadLine { "--at 0x10:wetLevel=1 a b", "time is not a number" },
+    BadLine { "--at -0.5:wetLevel=1 a b", "negative time" },
+    BadLine { "--at 1:colour=1 a b", "unknown parameter \"colour\"" },
+    BadLine { "--at 1:wetLevel=1.5 a b", "value out of range for --at 1:wetLevel" },
+    BadLine { "--at 1:onBypass=maybe a b", "expected 0 to 1 or Off, On" },
     BadLine { "--block 0 a b", "--block" },
     BadLine { "--block 1.5 a b", "--block" },
     BadLine { "--tail forever a b", "--tail" },

@@ -1,11 +1,16 @@
-// Runs the built dalvune-render as a user would and checks what it leaves behind.
+// Runs the built dalvune-render as a user would and checks what it leaves behind;
+// automation is checked sample by sample on renders made in process as well.
 
+#include "../AudioThreadCounter.h"
 #include "DalvuneTQ5190AudioProcessor.h"
+#include "Renderer.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
 #include <random>
 
 namespace
@@ -33,6 +38,32 @@ Run render (const juce::StringArray& arguments)
     return run;
 }
 
+juce::AudioBuffer<float> noise (int numChannels, int numSamples)
+{
+    juce::AudioBuffer<float> audio (numChannels, numSamples);
+    std::mt19937 generator (3);
+    std::uniform_real_distribution<float> distribution (-0.3f, 0.3f);
+
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            audio.setSample (c, i, distribution (generator));
+
+    return audio;
+}
+
+/** The first sample at which two renders differ in any channel; -1 when they are the same. */
+int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    const int length = juce::jmin (a.getNumSamples(), b.getNumSamples());
+
+    for (int i = 0; i < length; ++i)
+        for (int c = 0; c < a.getNumChannels(); ++c)
+            if (a.getSample (c, i) != b.getSample (c, i))
+                return i;
+
+    return a.getNumSamples() == b.getNumSamples() && a.getNumChannels() == b.getNumChannels() ? -1 : length;
+}
+
 class RendererFixture : public testing::Test
 {
 protected:
@@ -47,14 +78,7 @@ protected:
     /** Writes a noise file to render. */
     juce::File writeInput (const juce::String& name, int numChannels, double rate, double seconds)
     {
-        juce::AudioBuffer<float> audio (numChannels, (int) (rate * seconds));
-        std::mt19937 generator (3);
-        std::uniform_real_distribution<float> noise (-0.3f, 0.3f);
-
-        for (int c = 0; c < numChannels; ++c)
-            for (int i = 0; i < audio.getNumSamples(); ++i)
-                audio.setSample (c, i, noise (generator));
-
+        const auto audio = noise (numChannels, (int) (rate * seconds));
         auto target = file (name);
         auto stream = std::make_unique<juce::FileOutputStream> (target);
         juce::WavAudioFormat wav;
@@ -215,6 +239,178 @@ TEST_F (RendererFixture, NewerPresetsRenderWithAWarningOtherProductsAreRefused)
     EXPECT_TRUE (result.output.contains ("cannot read preset")) << result.output;
 }
 
+TEST_F (RendererFixture, AutomationFromTheCommandLineIsTheAutomationOfTheRenderer)
+{
+    const auto input = writeInput ("in.wav", 1, 44100.0, 0.3);
+    auto result = render ({ "--float", "--tail", "0.2", "--block", "1000", input.getFullPathName(), file ("plain.wav").getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    result = render ({ "--float", "--tail", "0.2", "--block", "1000", "--at", "0.35:onBypass=Off", "--at=0.1:wetLevel=1",
+                       input.getFullPathName(), file ("automated.wav").getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    const auto load = [] (const juce::File& f)
+    {
+        auto reader = read (f);
+        juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+        return audio;
+    };
+
+    const auto automated = load (file ("automated.wav"));
+    EXPECT_EQ (firstDifference (load (file ("plain.wav")), automated), 4410);
+
+    Renderer::Settings settings;
+    settings.sampleRate = 44100.0;
+    settings.blockSize = 1000;
+    settings.tailMode = RenderOptions::TailMode::fixed;
+    settings.tailSeconds = 0.2;
+    settings.automation = { { 0.1, ParameterTable::wetLevel, 1.0f }, { 0.35, ParameterTable::onBypass, 0.0f } };
+    EXPECT_EQ (firstDifference (Renderer::renderBuffer (settings, load (input)), automated), -1);
+}
+
+TEST_F (RendererFixture, AModelChangeSwitchesExactly50msOfAudioLaterOnEveryRender)
+{
+    // However fast the renderer runs, the switch waits 50 ms of audio (2205 samples at
+    // 44.1 kHz) after the change, and every render of it is the same to the bit.
+    const auto input = writeInput ("in.wav", 2, 44100.0, 0.5);
+    const auto renderTo = [&] (const juce::String& name, juce::StringArray extra)
+    {
+        juce::StringArray arguments { "--float", "--type", "hall", "--tail", "0.3" };
+        arguments.addArray (extra);
+        arguments.addArray ({ input.getFullPathName(), file (name).getFullPathName() });
+        const auto result = render (arguments);
+        EXPECT_EQ (result.exitCode, 0) << result.output;
+
+        auto reader = read (file (name));
+        juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+        return audio;
+    };
+
+    const auto staying = renderTo ("hall.wav", {});
+    const auto switched = renderTo ("switched.wav", { "--at", "0.2:reverbType=Plate" });
+    const auto again = renderTo ("again.wav", { "--at", "0.2:reverbType=Plate", "--block", "100" });
+    const auto fromTheStart = renderTo ("one-block.wav", { "--at", "0.2:reverbType=Plate", "--block", "8192" });
+
+    EXPECT_EQ (firstDifference (staying, switched), 8820 + 2205);
+    EXPECT_EQ (firstDifference (switched, again), -1);
+    EXPECT_EQ (firstDifference (switched, fromTheStart), -1);
+}
+
+TEST (RendererAutomation, TakesEffectAtItsExactSampleWhateverTheBlockSize)
+{
+    constexpr double rate = 44100.0;
+    const auto input = noise (1, 22050);
+
+    Renderer::Settings settings;
+    settings.sampleRate = rate;
+    settings.tailMode = RenderOptions::TailMode::fixed;
+    settings.tailSeconds = 0.25;
+    const auto reference = Renderer::renderBuffer (settings, input);
+
+    // 11025.6 samples in: the change belongs to sample 11026, rounded rather than
+    // truncated, where none of the block sizes below would start a block. Of the two
+    // changes at that time the one given last stays.
+    const double seconds = 11025.6 / rate;
+    constexpr int at = 11026;
+    settings.automation = { { 0.4, ParameterTable::tone, 0.1f },
+                            { seconds, ParameterTable::wetLevel, 0.0f },
+                            { seconds, ParameterTable::wetLevel, 1.0f } };
+
+    auto onlyTheLast = settings;
+    onlyTheLast.automation.erase (onlyTheLast.automation.begin() + 1);
+    const auto expected = Renderer::renderBuffer (onlyTheLast, input);
+
+    for (int blockSize : { 512, 64, 1000 })
+    {
+        SCOPED_TRACE (blockSize);
+        settings.blockSize = blockSize;
+        const auto automated = Renderer::renderBuffer (settings, input);
+        EXPECT_EQ (firstDifference (reference, automated), at);
+        EXPECT_EQ (firstDifference (expected, automated), -1);
+    }
+}
+
+TEST (RendererAutomation, ABypassInTheTailSilencesItAndTheTailWaitsForTheLastChange)
+{
+    constexpr double rate = 44100.0;
+    const auto input = noise (1, 4410);
+
+    Renderer::Settings settings;
+    settings.sampleRate = rate;
+    const auto natural = Renderer::renderBuffer (settings, input);
+
+    const int bypassAt = 4410 + 2205;
+    ASSERT_GT (natural.getMagnitude (bypassAt, 512), 1.0e-3f) << "the tail still sounds there";
+
+    // Well after the render would have ended by itself.
+    const int lastAt = natural.getNumSamples() + 22050;
+    settings.automation = { { lastAt / rate, ParameterTable::dryLevel, 0.2f }, { bypassAt / rate, ParameterTable::onBypass, 0.0f } };
+    const auto automated = Renderer::renderBuffer (settings, input);
+
+    EXPECT_EQ (firstDifference (natural, automated), bypassAt);
+
+    // After the bypass fade the output is the dry input, and the tail has none.
+    DalvuneTQ5190AudioProcessor processor;
+    processor.prepareToPlay (rate, settings.blockSize);
+    const int silentFrom = bypassAt + processor.getRampLength();
+    ASSERT_LT (silentFrom, automated.getNumSamples());
+    EXPECT_GT (automated.getMagnitude (bypassAt, processor.getRampLength()), 0.0f);
+    EXPECT_EQ (automated.getMagnitude (silentFrom, automated.getNumSamples() - silentFrom), 0.0f);
+
+    // The render ends once it has been quiet for 100 ms after its last change.
+    EXPECT_EQ (automated.getNumSamples(), lastAt + (int) std::ceil (Renderer::quietSeconds * rate));
+}
+
+TEST (RendererAutomation, SplittingBlocksAllocatesNothing)
+{
+    constexpr int inputLength = 48000, outputLength = 72000;
+    const auto input = noise (1, inputLength);
+    juce::AudioBuffer<float> output (2, outputLength);
+
+    Renderer::Settings settings;
+    settings.tailMode = RenderOptions::TailMode::fixed;
+    settings.tailSeconds = 0.5;
+
+    // A change every 5 ms through the input and the tail: most host blocks are cut.
+    for (int i = 1; i < 300; ++i)
+        settings.automation.push_back ({ i * 0.005, ParameterTable::wetLevel, (float) (i % 2) });
+
+    std::optional<AudioThreadCounter> counter;
+    std::size_t allocations = 0;
+    int position = 0, written = 0;
+
+    const auto source = [&] (juce::AudioBuffer<float>& block, int maxSamples)
+    {
+        // Counted from the first block on: preparing the processor may allocate.
+        if (! counter.has_value())
+            counter.emplace();
+
+        const int n = juce::jmin (maxSamples, inputLength - position);
+
+        if (n > 0)
+            block.copyFrom (0, 0, input, 0, position, n);
+
+        position += juce::jmax (n, 0);
+        return n;
+    };
+
+    const auto sink = [&] (const juce::AudioBuffer<float>& block, int numSamples)
+    {
+        for (int c = 0; c < 2; ++c)
+            output.copyFrom (c, written, block, c, 0, numSamples);
+
+        written += numSamples;
+        allocations = counter->allocations();
+        return true;
+    };
+
+    ASSERT_TRUE (Renderer::render (settings, source, sink).wasOk());
+    EXPECT_EQ (written, outputLength);
+    EXPECT_EQ (allocations, 0u);
+}
+
 struct FailingRun
 {
     const char* what;
@@ -260,6 +456,7 @@ INSTANTIATE_TEST_SUITE_P (Table, RendererErrors, testing::Values (
     FailingRun { "unknown option", { "--loud", "IN", "OUT" }, "unknown option" },
     FailingRun { "unknown parameter", { "--param", "size=1", "IN", "OUT" }, "unknown parameter" },
     FailingRun { "value out of range", { "--tone", "3", "IN", "OUT" }, "out of range" },
+    FailingRun { "malformed automation", { "--at", "later:wetLevel=1", "IN", "OUT" }, "time is not a number in --at" },
     FailingRun { "output folder missing", { "IN", "NOWHERE" }, "cannot write output" },
     FailingRun { "mono out of stereo", { "--mono-out", "STEREO", "OUT" }, "--mono-out" }));
 } // namespace
