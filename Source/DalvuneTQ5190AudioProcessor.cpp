@@ -88,10 +88,11 @@ void DalvuneTQ5190AudioProcessor::prepareToPlay (double sampleRate, int maximumE
     switchDelaySamples = juce::jmax (0, juce::roundToInt (modelSwitchDelaySeconds * sampleRate));
 
     scratchLength = juce::jmax (maximumExpectedSamplesPerBlock, minimumScratchLength);
-    dryLeft.allocate ((size_t) scratchLength, true);
-    dryRight.allocate ((size_t) scratchLength, true);
-    crossfadeLeft.allocate ((size_t) scratchLength, true);
-    crossfadeRight.allocate ((size_t) scratchLength, true);
+    for (auto* scratch : { &dryLeft, &dryRight, &crossfadeLeft, &crossfadeRight })
+    {
+        scratch->allocate ((size_t) scratchLength, true);
+        ModelMemory::touchPages (scratch->get(), (size_t) scratchLength * sizeof (float));
+    }
 
     for (auto* model : models)
     {

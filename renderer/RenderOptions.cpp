@@ -314,8 +314,8 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOpt
         else if (name == "--rate")
         {
             double rate = 0.0;
-            if (! takeValue (value) || ! parseNumber (value, rate) || rate < 8000.0 || rate > 192000.0)
-                return error ("invalid --rate (expected 8000 to 192000 Hz)");
+            if (! takeValue (value) || ! parseNumber (value, rate) || rate < 8000.0 || rate > 384000.0)
+                return error ("invalid --rate (expected 8000 to 384000 Hz)");
 
             result.impulseRate = rate;
         }

@@ -425,7 +425,7 @@ juce::Result Renderer::run (const RenderOptions& options, std::ostream& out, std
             return juce::Result::fail ("unsupported input: " + juce::String (reader->numChannels)
                                        + " channels (expected mono or stereo)");
 
-        if (reader->sampleRate < 8000.0 || reader->sampleRate > 192000.0)
+        if (reader->sampleRate < 8000.0 || reader->sampleRate > 384000.0)
             return juce::Result::fail ("unsupported input sample rate: " + juce::String (reader->sampleRate) + " Hz");
 
         settings.sampleRate = reader->sampleRate;

@@ -582,6 +582,39 @@ TEST (AudioPath, HugeFiniteInputIsLeftAsItIs)
     EXPECT_EQ (block.getSample (1, 5), -std::numeric_limits<float>::max());
 }
 
+TEST (AudioPath, AnyRateAHostCanPassIsSafe)
+{
+    // Far outside the rates the models are made for, nothing may be read or written
+    // outside a buffer or a table (a sanitizer build of the tests checks the reads).
+    for (double rate : { 1.0, 2.0, 3.0, 7.0, 100.0, 1000.0, 768000.0 })
+    {
+        for (int model = 0; model < 5; ++model)
+        {
+            auto p = std::make_unique<Processor>();
+            p->setParameter (ParameterTable::reverbType, ParameterTable::reverbTypeForModel (model));
+            p->setParameter (ParameterTable::stereoOn, 1.0f);
+            p->prepareToPlay (rate, 64);
+
+            auto audio = noise (2, 3000);
+            run (*p, audio, 64);
+            p->setParameter (ParameterTable::stereoOn, 0.0f);
+            p->setParameter (ParameterTable::reverbType, ParameterTable::reverbTypeForModel ((model + 1) % 5));
+            run (*p, audio, 64);
+            p->setParameter (ParameterTable::onBypass, 0.0f);
+            run (*p, audio, 64);
+            p->setParameter (ParameterTable::onBypass, 1.0f);
+            run (*p, audio, 64);
+
+            if (rate < 8000.0)
+                continue;
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < audio.getNumSamples(); ++i)
+                    ASSERT_TRUE (std::isfinite (audio.getSample (c, i))) << rate << " Hz, model " << model;
+        }
+    }
+}
+
 TEST (AudioPath, LongSilentTailHasNoNanInfOrDenormals)
 {
     auto p = makeProcessor (2, 2, 44100.0, 512);

@@ -2,13 +2,12 @@
 // host makes while audio plays: no allocation, no free, no lock.
 
 #include "AudioThreadCounter.h"
+#include "ControlScenarios.h"
 #include "DalvuneTQ5190AudioProcessor.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <mutex>
-#include <random>
 
 namespace
 {
@@ -53,146 +52,83 @@ TEST (AudioThreadCounter, SeesAllocationsFreesAndLocks)
     EXPECT_EQ (locks, 2u);
 }
 
-/** A stereo processor playing noise in 64-sample blocks: the audio thread's side is
-    counted, what a host does between blocks on its message thread is not. */
+/** Every control scenario of the block-timing benchmark, replayed with the audio
+    thread's side counted: what a host does between blocks on its message thread is
+    not counted, what runs in the callback is. */
 class AudioThreadFixture : public testing::TestWithParam<double>
 {
 protected:
-    void SetUp() override
+    struct Counts
     {
-        processor = std::make_unique<Processor>();
-        processor->prepareToPlay (GetParam(), blockSize);
-        processor->stopTimer(); // the message thread's side runs between blocks, below
+        std::size_t allocations = 0, frees = 0, locks = 0;
 
-        std::mt19937 generator (5);
-        std::uniform_real_distribution<float> noise (-0.25f, 0.25f);
-
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < blockSize; ++i)
-                input.setSample (c, i, noise (generator));
-
-        play (1.0, {}); // delay memories full
-    }
-
-    /** Plays `seconds` of audio; `hostAutomation`, if given, runs on the audio thread
-        before every block, as a host's automation does. */
-    void play (double seconds, const std::function<void (int block)>& hostAutomation)
-    {
-        const int blocks = (int) (seconds * GetParam()) / blockSize;
-
-        for (int b = 0; b < blocks; ++b)
+        void add (const AudioThreadCounter& counter)
         {
-            block.makeCopyOf (input, true);
-            AudioThreadCounter counter;
-
-            if (hostAutomation)
-                hostAutomation (b);
-
-            processor->processBlock (block, midi);
-
             allocations += counter.allocations();
             frees += counter.frees();
             locks += counter.locks();
         }
+    };
 
-        processor->timerCallback(); // the message thread delivers what the audio thread counted
-    }
-
-    void expectNothingCounted (const char* scenario)
+    static void expectNothing (const Counts& counts, const std::string& scenario)
     {
-        EXPECT_EQ (allocations, 0u) << scenario;
-        EXPECT_EQ (frees, 0u) << scenario;
-        EXPECT_EQ (locks, 0u) << scenario;
-        allocations = frees = locks = 0;
+        EXPECT_EQ (counts.allocations, 0u) << scenario;
+        EXPECT_EQ (counts.frees, 0u) << scenario;
+        EXPECT_EQ (counts.locks, 0u) << scenario;
     }
-
-    void set (int index, float value) { processor->getParameters()[index]->setValueNotifyingHost (value); }
-
-    static constexpr int blockSize = 64;
-    std::unique_ptr<Processor> processor;
-    juce::AudioBuffer<float> input { 2, blockSize }, block { 2, blockSize };
-    juce::MidiBuffer midi;
-    std::size_t allocations = 0, frees = 0, locks = 0;
 };
 
 TEST_P (AudioThreadFixture, NoControlActionMakesTheAudioThreadAllocateFreeOrLock)
 {
-    for (int model : { 1, 2, 3, 4, 0 })
+    for (const auto& scenario : ControlScenarios::makeScenarios())
     {
-        set (ParameterTable::reverbType, ParameterTable::reverbTypeForModel (model));
-        play (0.3, {});
+        ControlScenarios::Runner runner (scenario, GetParam(), 64, 6);
+        runner.warmUp (0.3);
+        Counts counts;
+
+        runner.run ([&counts] (Processor& p, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, const auto&)
+                    {
+                        AudioThreadCounter counter;
+                        p.processBlock (buffer, midi);
+                        counts.add (counter);
+                    });
+
+        expectNothing (counts, scenario.name);
+        EXPECT_EQ (runner.getIncompleteSwitches(), 0) << scenario.name;
     }
-    expectNothingCounted ("model switches");
+}
 
-    for (int model : { 0, 4 })
-    {
-        set (ParameterTable::reverbType, ParameterTable::reverbTypeForModel (model));
-        play (0.3, {});
+TEST_P (AudioThreadFixture, HostAutomationOnTheAudioThreadNeverAllocatesFreesOrLocks)
+{
+    // A host writing automation before every block, on the audio thread: every knob,
+    // the stereo switch every seventh block, bypass now and then and the model every
+    // tenth block, through the parameter objects a host talks to.
+    const auto table = ControlScenarios::makeScenarios();
+    ControlScenarios::Runner runner (table.front(), GetParam(), 64, 4);
+    runner.warmUp (0.3);
+    auto& parameters = runner.getProcessor().getParameters();
+    Counts counts;
 
-        for (int round = 0; round < 3; ++round)
-        {
-            set (ParameterTable::stereoOn, round % 2 == 0 ? 1.0f : 0.0f);
-            play (0.1, {});
-        }
-    }
-    expectNothingCounted ("StereoOn toggles");
+    runner.run ([&] (Processor& p, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, const ControlScenarios::BlockInfo& info)
+                {
+                    const int b = info.index;
+                    const float ramp = (float) (b % 100) / 100.0f;
+                    AudioThreadCounter counter;
 
-    set (ParameterTable::onBypass, 0.0f);
-    play (0.3, {});
-    set (ParameterTable::onBypass, 1.0f);
-    play (0.1, {});
-    set (ParameterTable::onBypass, 0.0f);
-    play (0.01, {});
-    set (ParameterTable::onBypass, 1.0f);
-    play (0.1, {});
-    expectNothingCounted ("bypass and engage again");
+                    for (int index : { ParameterTable::reverb, ParameterTable::tone, ParameterTable::wetLevel, ParameterTable::dryLevel })
+                        parameters[index]->setValue (ramp);
 
-    processor->setCurrentProgram (1);
-    set (ParameterTable::reverbType, 0.75f);
-    set (ParameterTable::stereoOn, 1.0f);
-    processor->setCurrentProgram (0);
-    play (0.2, {});
-    processor->setCurrentProgram (1);
-    play (0.2, {});
-    expectNothingCounted ("program changes");
+                    parameters[ParameterTable::stereoOn]->setValue ((b / 7) % 2 == 0 ? 1.0f : 0.0f);
+                    parameters[ParameterTable::onBypass]->setValue (b % 300 < 280 ? 1.0f : 0.0f);
 
-    processor->copyChannel (0, 1);
-    processor->selectChannel (1);
-    set (ParameterTable::reverbType, 0.25f);
-    set (ParameterTable::tone, 0.9f);
-    processor->selectChannel (0);
-    play (0.2, {});
-    processor->selectChannel (1);
-    play (0.2, {});
-    expectNothingCounted ("A/B switches");
+                    if (b % 10 == 0)
+                        parameters[ParameterTable::reverbType]->setValue (ParameterTable::reverbTypeForModel ((b / 10) % 5));
 
-    juce::MemoryBlock stateA, stateB;
-    processor->getStateInformation (stateA);
-    set (ParameterTable::reverbType, 0.5f);
-    set (ParameterTable::stereoOn, 0.0f);
-    processor->getStateInformation (stateB);
-    processor->setStateInformation (stateA.getData(), (int) stateA.getSize());
-    play (0.2, {});
-    processor->setStateInformation (stateB.getData(), (int) stateB.getSize());
-    play (0.2, {});
-    expectNothingCounted ("state loads while playing");
+                    p.processBlock (buffer, midi);
+                    counts.add (counter);
+                });
 
-    // A host writing automation on the audio thread before every block: every knob,
-    // the stereo switch and, every tenth block, the model.
-    auto& parameters = processor->getParameters();
-    play (1.0, [&] (int b)
-          {
-              const float ramp = (float) (b % 100) / 100.0f;
-
-              for (int index : { ParameterTable::reverb, ParameterTable::tone, ParameterTable::wetLevel, ParameterTable::dryLevel })
-                  parameters[index]->setValue (ramp);
-
-              parameters[ParameterTable::stereoOn]->setValue ((b / 7) % 2 == 0 ? 1.0f : 0.0f);
-
-              if (b % 10 == 0)
-                  parameters[ParameterTable::reverbType]->setValue (ParameterTable::reverbTypeForModel ((b / 10) % 5));
-          });
-    expectNothingCounted ("automation every block");
+    expectNothing (counts, "automation every block");
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, AudioThreadFixture, testing::Values (48000.0, 192000.0),

@@ -32,11 +32,23 @@ void ModelMemory::finishLayout()
     for (auto& bank : banks)
     {
         bank.samples.allocate (std::max (bankSize, (size_t) 1), true);
+        touchPages (bank.samples.get(), bankSize * sizeof (double));
         bank.silentUpTo = bankSize;
     }
 
     playing = 0;
     pointClaimsInto (banks[0]);
+}
+
+void ModelMemory::touchPages (void* data, size_t numBytes) noexcept
+{
+    // A volatile store per 4 KB: the compiler may not fold it away, and the page it
+    // writes becomes the process's own (calloc may hand out pages not yet mapped).
+    constexpr size_t pageSize = 4096;
+    auto* bytes = static_cast<volatile unsigned char*> (data);
+
+    for (size_t i = 0; i < numBytes; i += pageSize)
+        bytes[i] = 0;
 }
 
 void ModelMemory::pointClaimsInto (const Bank& bank) noexcept

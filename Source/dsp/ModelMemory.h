@@ -51,6 +51,11 @@ public:
     /** Doubles in one bank. */
     size_t getBankSize() const noexcept { return bankSize; }
 
+    /** Writes to every page of a fresh allocation, so that the operating system
+        provides its pages now and not at their first use on the audio thread, where
+        each such fault costs microseconds. Zeroed memory stays zero. */
+    static void touchPages (void* data, size_t numBytes) noexcept;
+
 private:
     struct Claim
     {

@@ -171,6 +171,8 @@ void ModuleModel::setBufferSize (int numSamples)
     const auto size = (size_t) std::max (numSamples, 0);
     dryBufferLeft.allocate (size, true);
     dryBufferRight.allocate (size, true);
+    ModelMemory::touchPages (dryBufferLeft.get(), size * sizeof (float));
+    ModelMemory::touchPages (dryBufferRight.get(), size * sizeof (float));
 }
 
 //==============================================================================

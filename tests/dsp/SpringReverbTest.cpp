@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <complex>
 #include <cstring>
 #include <random>
@@ -247,6 +248,59 @@ TEST (SpringReverb, AnImpulseBecomesADispersiveChirpThatRepeatsWithTheLine)
     const size_t period = 2646 / 64;
     EXPECT_GT (correlation (period), 1.5 * correlation (period / 2));
     EXPECT_GT (correlation (period), 1.5 * correlation (period * 3 / 2));
+}
+
+/** When the first echo arrives: the first 0.5 ms after 20 ms whose energy reaches a
+    tenth of the loudest 0.5 ms up to 150 ms. */
+double firstEchoSeconds (float rate)
+{
+    auto spring = prepared<SpringReverb> (rate, wetOnly);
+    const auto out = runMono (*spring, impulse ((int) (rate * 0.15f)));
+    const auto bin = (size_t) (rate * 0.0005f);
+    std::vector<double> envelope (out.size() / bin, 0.0);
+
+    for (size_t i = 0; i < envelope.size() * bin; ++i)
+        envelope[i / bin] += (double) out[i] * out[i];
+
+    const size_t from = 40; // 20 ms
+    const double loudest = *std::max_element (envelope.begin() + (long) from, envelope.end());
+
+    for (size_t k = from; k < envelope.size(); ++k)
+        if (envelope[k] >= 0.1 * loudest)
+            return (double) k * 0.0005;
+
+    return 0.0;
+}
+
+TEST (SpringReverb, TheHighestRatesKeepTheEchoesOfTheLowerOnes)
+{
+    // The lines hold what their length needs at every rate. When they held 16384
+    // samples whatever the rate, the 22271 to 25523 samples of 352.8 and 384 kHz
+    // wrapped, and the first echo came at 13 to 17 ms instead of about 60 ms.
+    for (float rate : { 352800.0f, 384000.0f })
+    {
+        auto spring = prepared<SpringReverb> (rate, wetOnly);
+        const auto layout = spring->getLayout();
+
+        for (int line : { 0, 1 })
+        {
+            EXPECT_GT (spring->getLowLine (line).getCapacity(), layout.lowLine[(size_t) line] + 100) << rate;
+            EXPECT_GT (spring->getHighLine (line).getCapacity(), layout.highLine[(size_t) line] + 100) << rate;
+        }
+
+        EXPECT_GT (spring->getInputCapacity(), std::max ({ layout.tapLow1Wide, layout.tapLow2Wide, layout.tapLow2 })) << rate;
+    }
+
+    EXPECT_EQ (prepared<SpringReverb> (384000.0f)->getLayout().lowLine, (std::array<int, 2> { 22271, 25447 }));
+
+    // The lines' time is the same at every rate. From 184.2 kHz on the low cascades
+    // run on one sample in 22, so above twice that rate they take half the time of
+    // their 192 kHz run: the first echo comes up to 1 ms earlier, never far off.
+    const double at192 = firstEchoSeconds (192000.0f);
+    EXPECT_NEAR (at192, 0.0605, 0.001);
+    EXPECT_NEAR (firstEchoSeconds (176400.0f), at192, 0.001);
+    EXPECT_NEAR (firstEchoSeconds (352800.0f), at192, 0.0015);
+    EXPECT_NEAR (firstEchoSeconds (384000.0f), at192, 0.0015);
 }
 
 TEST (SpringReverb, ResetRepeatsTheOutputBitForBit)

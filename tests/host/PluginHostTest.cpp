@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 namespace
 {
 struct ExpectedParameter
@@ -210,6 +213,106 @@ TEST_F (PluginFormatFixture, Vst3WritesGoThroughTheProcessorsSetter)
 
     reverb->setValueNotifyingHost (0.123f);
     EXPECT_EQ (reverb->getCurrentValueAsText(), "1.23");
+}
+
+/** Noise in, 48 kHz stereo blocks of 512; `beforeBlock` runs before each block as a
+    host's automation does. Returns the whole output. */
+juce::AudioBuffer<float> playNoise (juce::AudioPluginInstance& instance, int numBlocks,
+                                    const std::function<void (int block, juce::AudioBuffer<float>& input)>& beforeBlock)
+{
+    instance.enableAllBuses();
+    instance.prepareToPlay (48000.0, 512);
+
+    juce::Random random (7);
+    juce::AudioBuffer<float> block (2, 512), output (2, numBlocks * 512);
+    juce::MidiBuffer midi;
+
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                block.setSample (c, i, random.nextFloat() * 0.5f - 0.25f);
+
+        if (beforeBlock)
+            beforeBlock (b, block);
+
+        instance.processBlock (block, midi);
+
+        for (int c = 0; c < 2; ++c)
+            output.copyFrom (c, b * 512, block, c, 0, 512);
+    }
+
+    instance.releaseResources();
+    return output;
+}
+
+TEST_F (PluginFormatFixture, Vst3ModelAutomationSwitchesOnTheSameSampleOnEveryRun)
+{
+    // The host hands the change over with the block that starts at sample 5120; the
+    // switch follows 50 ms of audio later, 2400 samples, however fast the host runs.
+    juce::VST3PluginFormat format;
+    std::vector<juce::AudioBuffer<float>> renders;
+
+    for (bool automated : { false, true, true })
+    {
+        auto instance = load (format, DALVUNE_VST3_PATH);
+        ASSERT_NE (instance, nullptr);
+        auto* type = findParameter (*instance, "reverbType");
+        ASSERT_NE (type, nullptr);
+
+        renders.push_back (playNoise (*instance, 20, [&] (int b, juce::AudioBuffer<float>&)
+                                      {
+                                          if (automated && b == 10)
+                                              type->setValue (0.25f);
+                                      }));
+    }
+
+    const auto firstDifference = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            for (int c = 0; c < 2; ++c)
+                if (a.getSample (c, i) != b.getSample (c, i))
+                    return i;
+
+        return -1;
+    };
+
+    EXPECT_EQ (firstDifference (renders[0], renders[1]), 5120 + 2400);
+    EXPECT_EQ (firstDifference (renders[1], renders[2]), -1) << "two runs of the same automation";
+}
+
+TEST_F (PluginFormatFixture, Vst3LetsNoNonFiniteSampleThrough)
+{
+    juce::VST3PluginFormat format;
+
+    for (float type : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f })
+    {
+        auto instance = load (format, DALVUNE_VST3_PATH);
+        ASSERT_NE (instance, nullptr);
+        findParameter (*instance, "reverbType")->setValue (type);
+
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+
+        const auto output = playNoise (*instance, 60, [&] (int b, juce::AudioBuffer<float>& input)
+                                       {
+                                           if (b == 5)
+                                               input.setSample (0, 100, nan);
+                                           if (b == 6)
+                                               input.setSample (1, 7, inf);
+                                           if (b == 7)
+                                               for (int i = 0; i < 512; ++i)
+                                                   input.setSample (i % 2, i, i % 3 == 0 ? -inf : nan);
+                                           if (b >= 20)
+                                               input.clear();
+                                       });
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < output.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (output.getSample (c, i))) << "type " << type << ", sample " << i;
+
+        EXPECT_GT (output.getMagnitude (8 * 512, 4096), 0.0f) << "the reverb plays on";
+    }
 }
 
 TEST_F (PluginFormatFixture, Lv2ShowsTheProductToTheHost)
