@@ -12,12 +12,12 @@ jobs=$(nproc 2>/dev/null || echo 2)
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDALVUNE_FUZZ=ON \
     -DDALVUNE_BUILD_TESTS=OFF > build-fuzz-configure.log 2>&1 || { cat build-fuzz-configure.log; exit 1; }
 rm -f build-fuzz-configure.log
-cmake --build build-fuzz --target dalvune_fuzz_state dalvune_fuzz_preset --parallel "$jobs"
+cmake --build build-fuzz --target dalvune_fuzz_state dalvune_fuzz_preset dalvune_fuzz_audio --parallel "$jobs"
 
 export HOME="$(mktemp -d)" # the preset fuzzer resolves paths under the documents folder
 export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-for name in state preset; do
+for name in state preset audio; do
     fuzzer=build-fuzz/fuzz/dalvune_fuzz_$name
     echo "== $name: replaying fuzz/corpus/$name"
     "$fuzzer" -runs=0 fuzz/corpus/$name
