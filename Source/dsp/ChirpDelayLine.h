@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LengthRounding.h"
-#include "ModelMemory.h"
+#include "StereoStorage.h"
 #include "ModuleBase.h"
 
 #include <array>
@@ -33,34 +33,13 @@ public:
     }
 
     /** Takes its buffers from a model's memory from then on. */
-    void useMemory (ModelMemory& modelMemory) noexcept { memory = &modelMemory; }
+    void useMemory (ModelMemory& modelMemory) noexcept { buffer.useMemory (modelMemory); }
 
     /** Buffers for delays up to `samples`, rounded up to a power of two. Allocates:
         call from setSampleRate only. */
     void setCapacity (int samples)
     {
-        int size = 1;
-
-        while (size < samples)
-            size *= 2;
-
-        mask = size - 1;
-
-        if (memory != nullptr)
-        {
-            ownLeft.free();
-            ownRight.free();
-            memory->claim (bufferLeft, size);
-            memory->claim (bufferRight, size);
-        }
-        else
-        {
-            ownLeft.allocate ((size_t) size, true);
-            ownRight.allocate ((size_t) size, true);
-            bufferLeft = ownLeft.get();
-            bufferRight = ownRight.get();
-        }
-
+        mask = buffer.allocatePowerOfTwo (samples) - 1;
         writeIndex = 0;
     }
 
@@ -80,12 +59,7 @@ public:
         taken from a model is silenced by the model as a whole. */
     void clear() override
     {
-        if (memory == nullptr)
-        {
-            ownLeft.clear ((size_t) mask + 1);
-            ownRight.clear ((size_t) mask + 1);
-        }
-
+        buffer.clear (mask + 1);
         writeIndex = 0;
         smoothedNoise = 0.0;
         noiseIndex = noiseStart;
@@ -127,16 +101,16 @@ public:
     void processStereoModulated (double& left, double& right, float modulation) noexcept
     {
         const int w = writeIndex & mask;
-        bufferLeft[w] = left;
-        bufferRight[w] = right;
-        writeEchoes (bufferLeft, w);
-        writeEchoes (bufferRight, w);
+        buffer.left[w] = left;
+        buffer.right[w] = right;
+        writeEchoes (buffer.left, w);
+        writeEchoes (buffer.right, w);
 
         float fraction;
         const int r = readPosition (w, modulation, fraction);
         const int r1 = (r - 1) & mask;
-        left = bufferLeft[r] + (bufferLeft[r1] - bufferLeft[r]) * (double) fraction;
-        right = bufferRight[r] + (bufferRight[r1] - bufferRight[r]) * (double) fraction;
+        left = buffer.left[r] + (buffer.left[r1] - buffer.left[r]) * (double) fraction;
+        right = buffer.right[r] + (buffer.right[r1] - buffer.right[r]) * (double) fraction;
 
         writeIndex = (writeIndex + 1) & mask;
     }
@@ -144,25 +118,25 @@ public:
     void processMonoModulated (double& sample, float modulation) noexcept
     {
         const int w = writeIndex & mask;
-        bufferLeft[w] = sample;
-        writeEchoes (bufferLeft, w);
+        buffer.left[w] = sample;
+        writeEchoes (buffer.left, w);
 
         float fraction;
         const int r = readPosition (w, modulation, fraction);
         const int r1 = (r - 1) & mask;
-        sample = bufferLeft[r] + (bufferLeft[r1] - bufferLeft[r]) * (double) fraction;
+        sample = buffer.left[r] + (buffer.left[r1] - buffer.left[r]) * (double) fraction;
 
         writeIndex = (writeIndex + 1) & mask;
     }
 
 private:
-    void writeEchoes (double* buffer, int w) const noexcept
+    void writeEchoes (double* channel, int w) const noexcept
     {
         const int p1 = (w - mainDelay) & mask;
         const int p2 = (p1 - echoDelay) & mask;
         const int p3 = (p2 - rippleDelay) & mask;
-        buffer[p2] = buffer[p1] * echoGain + buffer[p2];
-        buffer[p3] = buffer[p2] * rippleGain + buffer[p3];
+        channel[p2] = channel[p1] * echoGain + channel[p2];
+        channel[p3] = channel[p2] * rippleGain + channel[p3];
     }
 
     /** Advances the noise walk and returns the read position of this sample. */
@@ -182,8 +156,7 @@ private:
     float rippleCount = 0.5f;
     double rippleGain = 0.1, echoGain = 0.1;
     float noiseDepth = 4.0f;
-    double* bufferLeft = nullptr;
-    double* bufferRight = nullptr;
+    StereoStorage buffer;
     int mask = defaultCapacity - 1;
     int writeIndex = 0;
     double smoothedNoise = 0.0;
@@ -192,8 +165,6 @@ private:
     int noiseStart = 0;
     int noiseIndex = 0;
     float lfoDepth = 0.0f;
-    ModelMemory* memory = nullptr;
-    juce::HeapBlock<double> ownLeft, ownRight;
 
     /** A line without its owner's table reads silence rather than nothing. */
     static const float* silentNoise()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ModelMemory.h"
+#include "StereoStorage.h"
 #include "ModuleBase.h"
 
 #include <array>
@@ -25,34 +25,13 @@ public:
     }
 
     /** Takes its buffers from a model's memory from then on. */
-    void useMemory (ModelMemory& modelMemory) noexcept { memory = &modelMemory; }
+    void useMemory (ModelMemory& modelMemory) noexcept { buffer.useMemory (modelMemory); }
 
     /** Buffers for delays up to `samples` - 1, rounded up to a power of two. Allocates:
         call from setSampleRate only. */
     void setCapacity (int samples)
     {
-        int size = 1;
-
-        while (size < samples)
-            size *= 2;
-
-        mask = size - 1;
-
-        if (memory != nullptr)
-        {
-            ownLeft.free();
-            ownRight.free();
-            memory->claim (bufferLeft, size);
-            memory->claim (bufferRight, size);
-        }
-        else
-        {
-            ownLeft.allocate ((size_t) size, true);
-            ownRight.allocate ((size_t) size, true);
-            bufferLeft = ownLeft.get();
-            bufferRight = ownRight.get();
-        }
-
+        mask = buffer.allocatePowerOfTwo (samples) - 1;
         writeIndex = 0;
     }
 
@@ -68,17 +47,11 @@ public:
         coefficient = (double) -0.6f;
     }
 
-    /** Memory taken from a model is silenced by the model as a whole. */
     void clear() override
     {
         writeIndex = 0;
         stateLeft = stateRight = 0.0;
-
-        if (memory == nullptr)
-        {
-            ownLeft.clear ((size_t) mask + 1);
-            ownRight.clear ((size_t) mask + 1);
-        }
+        buffer.clear (mask + 1);
     }
 
     /** Matches the group delay at `frequencyHz` of `stages` allpass sections with
@@ -92,24 +65,24 @@ public:
     void processStereo (double& left, double& right) override
     {
         const int w = writeIndex & mask;
-        left = step (bufferLeft, stateLeft, left, w);
-        right = step (bufferRight, stateRight, right, w);
+        left = step (buffer.left, stateLeft, left, w);
+        right = step (buffer.right, stateRight, right, w);
         writeIndex = (writeIndex + 1) & mask;
     }
 
     void processMono (double& sample) override
     {
-        sample = step (bufferLeft, stateLeft, sample, writeIndex & mask);
+        sample = step (buffer.left, stateLeft, sample, writeIndex & mask);
         writeIndex = (writeIndex + 1) & mask;
     }
 
 private:
     static double groupDelay (float stages, float stretch, float cascadeCoefficient, double omega) noexcept;
 
-    double step (double* buffer, double& state, double x, int w) const noexcept
+    double step (double* channel, double& state, double x, int w) const noexcept
     {
-        buffer[w] = x;
-        const double v = buffer[(w - delaySamples) & mask];
+        channel[w] = x;
+        const double v = channel[(w - delaySamples) & mask];
         const double t = v - coefficient * state;
         const double out = t * coefficient + state;
         state = t;
@@ -119,11 +92,9 @@ private:
     int delaySamples = 0;
     double coefficient = (double) -0.6f;
     double fraction = 0.0;
-    double* bufferLeft = nullptr;
-    double* bufferRight = nullptr;
+    StereoStorage buffer;
     int mask = defaultCapacity - 1;
     int writeIndex = 0;
     double stateLeft = 0.0, stateRight = 0.0;
-    ModelMemory* memory = nullptr;
-    juce::HeapBlock<double> ownLeft, ownRight;
+
 };

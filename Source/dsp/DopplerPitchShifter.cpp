@@ -8,29 +8,8 @@ void DopplerPitchShifter::setSampleRate (float newSampleRate)
         f->setSampleRate (newSampleRate);
 
     // Half a second of memory, rounded up to a power of two so that every index is a mask.
-    const int needed = (int) std::ceil (newSampleRate * 0.5f);
-    bufferLength = 1;
-
-    while (bufferLength < needed)
-        bufferLength *= 2;
-
+    bufferLength = buffer.allocatePowerOfTwo ((int) std::ceil (newSampleRate * 0.5f));
     mask = bufferLength - 1;
-
-    if (memory != nullptr)
-    {
-        ownLeft.free();
-        ownRight.free();
-        memory->claim (bufferLeft, bufferLength);
-        memory->claim (bufferRight, bufferLength);
-    }
-    else
-    {
-        ownLeft.allocate ((size_t) bufferLength, true);
-        ownRight.allocate ((size_t) bufferLength, true);
-        bufferLeft = ownLeft.get();
-        bufferRight = ownRight.get();
-    }
-
     writeIndex = 0;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DspBase.h"
-#include "ModelMemory.h"
+#include "StereoStorage.h"
 #include "OnePole.h"
 
 #include <juce_core/juce_core.h>
@@ -28,7 +28,7 @@ public:
     }
 
     /** Takes its buffers from a model's memory from then on. */
-    void useMemory (ModelMemory& modelMemory) noexcept { memory = &modelMemory; }
+    void useMemory (ModelMemory& modelMemory) noexcept { buffer.useMemory (modelMemory); }
 
     /** Allocates the buffers: call from setSampleRate only. */
     void setSampleRate (float newSampleRate) override;
@@ -38,12 +38,7 @@ public:
         for (auto* f : { &feedbackLowPass1, &feedbackLowPass2, &feedbackHighPass1, &feedbackHighPass2 })
             f->clear();
 
-        // Memory taken from a model is silenced by the model as a whole.
-        if (memory == nullptr && bufferLength > 0)
-        {
-            ownLeft.clear ((size_t) bufferLength);
-            ownRight.clear ((size_t) bufferLength);
-        }
+        buffer.clear (bufferLength);
 
         lastLeft = lastRight = 0.0;
         writeIndex = 0;
@@ -81,8 +76,8 @@ public:
         feedbackHighPass2.highPassStereo (fL, fR);
 
         const double amount = (double) feedbackAmount;
-        bufferLeft[writeIndex] = amount * fL + left;
-        bufferRight[writeIndex] = amount * fR + right;
+        buffer.left[writeIndex] = amount * fL + left;
+        buffer.right[writeIndex] = amount * fR + right;
         writeIndex = (writeIndex + 1) & mask;
 
         double weight1, weight2;
@@ -90,8 +85,8 @@ public:
         double f1, f2;
         readPositions (i1, f1, weight1, i2, f2, weight2);
 
-        left = read (bufferLeft, i1, f1) * weight1 + read (bufferLeft, i2, f2) * weight2;
-        right = read (bufferRight, i1, f1) * weight1 + read (bufferRight, i2, f2) * weight2;
+        left = read (buffer.left, i1, f1) * weight1 + read (buffer.left, i2, f2) * weight2;
+        right = read (buffer.right, i1, f1) * weight1 + read (buffer.right, i2, f2) * weight2;
         lastLeft = left;
         lastRight = right;
     }
@@ -104,7 +99,7 @@ public:
         f = feedbackHighPass1.highPassMono (f);
         f = feedbackHighPass2.highPassMono (f);
 
-        bufferLeft[writeIndex] = (double) feedbackAmount * f + sample;
+        buffer.left[writeIndex] = (double) feedbackAmount * f + sample;
         writeIndex = (writeIndex + 1) & mask;
 
         double weight1, weight2;
@@ -112,7 +107,7 @@ public:
         double f1, f2;
         readPositions (i1, f1, weight1, i2, f2, weight2);
 
-        sample = read (bufferLeft, i1, f1) * weight1 + read (bufferLeft, i2, f2) * weight2;
+        sample = read (buffer.left, i1, f1) * weight1 + read (buffer.left, i2, f2) * weight2;
         lastLeft = sample;
     }
 
@@ -142,9 +137,9 @@ private:
         fraction = p - whole;
     }
 
-    double read (const double* buffer, int index, double fraction) const noexcept
+    double read (const double* channel, int index, double fraction) const noexcept
     {
-        return (1.0 - fraction) * buffer[index] + fraction * buffer[(index + 1) & mask];
+        return (1.0 - fraction) * channel[index] + fraction * channel[(index + 1) & mask];
     }
 
     void advance (double& tapPhase) const noexcept
@@ -166,10 +161,7 @@ private:
     double tapPhase1 = 0.0, tapPhase2 = 0.0;
     int bufferLength = 0;
     int mask = 0;
-    double* bufferLeft = nullptr;
-    double* bufferRight = nullptr;
-    ModelMemory* memory = nullptr;
-    juce::HeapBlock<double> ownLeft, ownRight;
+    StereoStorage buffer;
     double lastLeft = 0.0, lastRight = 0.0;
     int writeIndex = 0;
     double phaseRate = 0.0;

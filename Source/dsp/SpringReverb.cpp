@@ -132,6 +132,7 @@ SpringReverb::SpringReverb() : ModuleModel ("SpringReverb", standardSlots)
 
     bypassDelay1.useMemory (memory);
     bypassDelay2.useMemory (memory);
+    inputBuffer.useMemory (memory);
 
     // Changing "StereoOn" keeps the springs ringing: the next block only reads other taps.
     clearsOnStereoChange = false;
@@ -183,16 +184,10 @@ void SpringReverb::setSampleRate (float fs)
 
     const int longestTap = juce::jmax (juce::jmax (l.tapLow1, l.tapLow2, l.tapHigh1, l.tapHigh2),
                                        juce::jmax (l.tapLow1Wide, l.tapLow2Wide, l.tapHigh1Wide, l.tapHigh2Wide));
-    int inputCapacity = 1;
-
-    while (inputCapacity <= longestTap)
-        inputCapacity *= 2;
-
-    inputMask = inputCapacity - 1;
-    memory.claim (inputBufferL, inputCapacity);
-    memory.claim (inputBufferR, inputCapacity);
+    inputMask = inputBuffer.allocatePowerOfTwo (longestTap + 1) - 1;
     inputIndex = 0;
     memory.finishLayout();
+    rateLayout = l;
 }
 
 void SpringReverb::clear()
@@ -285,16 +280,13 @@ void SpringReverb::snapSmoothedValues()
 void SpringReverb::designSpring (int spring)
 {
     const float fs = sampleRate;
-    const auto& design = springs[spring];
-    const int length = lowLineLength (fs, design);
-
     auto& low = spring == 0 ? lowLine1 : lowLine2;
     auto& high = spring == 0 ? highLine1 : highLine2;
     auto& bypass = spring == 0 ? bypassDelay1 : bypassDelay2;
 
-    low.setLength (length, stretchAt (fs));
-    high.setLength (highLineLength (length), fs * 5.0f / 44100.0f);
-    bypass.design (100.0f, (float) highFactor, design.bypassCoefficient, 10000.0f);
+    low.setLength (rateLayout.lowLine[(size_t) spring], stretchAt (fs));
+    high.setLength (rateLayout.highLine[(size_t) spring], fs * 5.0f / 44100.0f);
+    bypass.design (100.0f, (float) highFactor, springs[spring].bypassCoefficient, 10000.0f);
 }
 
 void SpringReverb::applyFixedSettings()
@@ -338,7 +330,7 @@ void SpringReverb::applyFixedSettings()
         line->setEchoGain (0.095833f);
     }
 
-    const auto l = layoutFor (fs);
+    const auto& l = rateLayout;
     tapLow1 = l.tapLow1;
     tapHigh1 = l.tapHigh1;
     tapLow2 = l.tapLow2;
@@ -482,8 +474,8 @@ void SpringReverb::stereoLoop (float* left, float* right, int numSamples) noexce
     for (int i = 0; i < numSamples; ++i)
     {
         const int n = inputIndex & inputMask;
-        const auto A = [&] (int back) { return inputBufferL[(n - back) & inputMask]; };
-        const auto B = [&] (int back) { return inputBufferR[(n - back) & inputMask]; };
+        const auto A = [&] (int back) { return inputBuffer.left[(n - back) & inputMask]; };
+        const auto B = [&] (int back) { return inputBuffer.right[(n - back) & inputMask]; };
 
         const float m1 = modulator1.nextValue();
         const float m2 = modulator2.nextValue();
@@ -491,8 +483,8 @@ void SpringReverb::stereoLoop (float* left, float* right, int numSamples) noexce
         const double xL = left[i], xR = right[i];
         double hL = xL, hR = xR;
         inputHighPass.highPassStereo (hL, hR);
-        inputBufferL[n] = -hL;
-        inputBufferR[n] = -hR;
+        inputBuffer.left[n] = -hL;
+        inputBuffer.right[n] = -hR;
 
         // Low sections: with StereoOn each lane reads its own taps and signs.
         double u1L, u2L, u1R, u2R;
@@ -617,13 +609,13 @@ void SpringReverb::monoLoop (float* samples, int numSamples) noexcept
     for (int i = 0; i < numSamples; ++i)
     {
         const int n = inputIndex & inputMask;
-        const auto A = [&] (int back) { return inputBufferL[(n - back) & inputMask]; };
+        const auto A = [&] (int back) { return inputBuffer.left[(n - back) & inputMask]; };
 
         const float m1 = modulator1.nextValue();
         const float m2 = modulator2.nextValue();
 
         const double x = samples[i];
-        inputBufferL[n] = -inputHighPass.highPassMono (x);
+        inputBuffer.left[n] = -inputHighPass.highPassMono (x);
 
         double u1 = couplingGain * c1L + A (tapLow1) + g * p1L;
         double u2 = couplingGain * c2L + A (tapLow2) + g * p2L;

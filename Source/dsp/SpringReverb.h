@@ -13,6 +13,7 @@
 #include "ModuleModel.h"
 #include "OnePole.h"
 #include "SpringLowpassFilter.h"
+#include "StereoStorage.h"
 #include "WavetableCosOsc.h"
 #include "WavetableSineOsc.h"
 
@@ -105,11 +106,12 @@ private:
     std::array<float, noiseTableSize> noiseTable {};
     std::array<int, 4> noiseStarts {};
 
-    // The high-passed input, read at the springs' taps: a power of two of samples
-    // from the model's memory.
-    double* inputBufferL = nullptr;
-    double* inputBufferR = nullptr;
+    // The high-passed input, read at the springs' taps: a power of two of samples.
+    StereoStorage inputBuffer;
     int inputMask = 0;
+
+    // The lengths and taps of the rate set, worked out once by setSampleRate.
+    Layout rateLayout {};
     int inputIndex = 0;
     int tapLow1 = 1, tapLow2 = 1, tapHigh1 = 1, tapHigh2 = 1;
     int tapLow1Wide = 1, tapLow2Wide = 1, tapHigh1Wide = 1, tapHigh2Wide = 1;
