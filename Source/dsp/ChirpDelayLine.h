@@ -1,8 +1,8 @@
 #pragma once
 
 #include "LengthRounding.h"
-#include "StereoStorage.h"
 #include "ModuleBase.h"
+#include "StereoStorage.h"
 
 #include <array>
 #include <cstddef>

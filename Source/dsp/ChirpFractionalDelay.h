@@ -1,9 +1,8 @@
 #pragma once
 
-#include "StereoStorage.h"
 #include "ModuleBase.h"
+#include "StereoStorage.h"
 
-#include <array>
 #include <cstddef>
 
 /** A whole-sample delay followed by a first-order allpass (a + z^-1) / (1 + a z^-1)
@@ -77,7 +76,9 @@ public:
     }
 
 private:
-    static double groupDelay (float stages, float stretch, float cascadeCoefficient, double omega) noexcept;
+    /** The stretched cascade's group delay at omega, in samples, kept within 0..limit. */
+    static double groupDelayWithin (float stages, float stretch, float cascadeCoefficient, double omega,
+                                    double limit) noexcept;
 
     double step (double* channel, double& state, double x, int w) const noexcept
     {
