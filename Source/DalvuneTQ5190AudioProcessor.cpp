@@ -8,6 +8,7 @@
 #include "dsp/RateBands.h"
 
 #include <cstring>
+#include <thread>
 
 namespace
 {
@@ -27,12 +28,29 @@ void replaceNonFinite (float* samples, int numSamples) noexcept
         samples[i] = finite ? samples[i] : 0.0f;
     }
 }
+
+/** 0..1; anything that is not a number becomes 0. */
+float clampToUnit (float value) noexcept
+{
+    return value > 0.0f ? juce::jmin (value, 1.0f) : 0.0f;
+}
+
+/** The message thread when the processor is made (hosts make plug-ins there), or
+    none in a process without a message loop (the renderer). */
+juce::Thread::ThreadID findMessageThread()
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager != nullptr ? messageManager->getCurrentMessageThread() : nullptr;
+}
+
+constexpr juce::uint32 allParameters = (1u << ParameterTable::count) - 1u;
 } // namespace
 
 DalvuneTQ5190AudioProcessor::DalvuneTQ5190AudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      messageThread (findMessageThread())
 {
     initialisePrograms();
 
@@ -73,6 +91,8 @@ void DalvuneTQ5190AudioProcessor::initialisePrograms()
 
     for (int i = 0; i < ParameterTable::count; ++i)
         currentValues[(size_t) i].store (getParameterDefaultValue (i), std::memory_order_relaxed);
+
+    lastWrittenType.store (getParameterDefaultValue (ParameterTable::reverbType));
 }
 
 //==============================================================================
@@ -107,7 +127,7 @@ void DalvuneTQ5190AudioProcessor::prepareModels()
 {
     bypassCounter = rampLength;
     bypassStep = 0.0f;
-    isOn = getLiveValue (ParameterTable::onBypass) > 0.0f;
+    isOn = getLiveValue (ParameterTable::onBypass) > 0.0f && ! bypassedByHost;
     bypassGain = bypassTarget = isOn ? 1.0f : 0.0f;
 
     // A switch asked for before now is settled by the live type below.
@@ -155,7 +175,18 @@ void DalvuneTQ5190AudioProcessor::releaseResources()
 
 void DalvuneTQ5190AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    process (buffer, false);
+}
+
+void DalvuneTQ5190AudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    process (buffer, true);
+}
+
+void DalvuneTQ5190AudioProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept
+{
     juce::ScopedNoDenormals noDenormals;
+    bypassedByHost = bypassed;
 
     int numIn = getTotalNumInputChannels();
     int numOut = getTotalNumOutputChannels();
@@ -280,8 +311,7 @@ void DalvuneTQ5190AudioProcessor::processChunk (float* left, float* right, int n
     if (stereoOut && ! stereoIn)
         std::copy (left, left + numSamples, right);
 
-    const float onBypass = getLiveValue (ParameterTable::onBypass);
-    const bool on = onBypass > 0.0f;
+    const bool on = getLiveValue (ParameterTable::onBypass) > 0.0f && ! bypassedByHost;
 
     if (on != isOn)
     {
@@ -298,7 +328,7 @@ void DalvuneTQ5190AudioProcessor::processChunk (float* left, float* right, int n
         }
     }
 
-    if (onBypass == 0.0f && bypassGain < 1.0e-15f)
+    if (! on && bypassGain < 1.0e-15f)
     {
         cleanIdleMemory (numSamples, false);
         return;
@@ -479,18 +509,51 @@ void DalvuneTQ5190AudioProcessor::setParameter (int index, float value)
     if (! ParameterTable::isValidIndex (index))
         return;
 
-    // Clamped to 0..1; anything that is not a number becomes 0.
-    value = value > 0.0f ? juce::jmin (value, 1.0f) : 0.0f;
+    const float written = clampToUnit (value);
+    value = ParameterTable::snap (index, written);
 
     auto& slot = currentSlot();
     slot.set (slot.getActiveChannel(), index, value);
-    const float previous = currentValues[(size_t) index].exchange (value, std::memory_order_relaxed);
+    setLiveValue (index, written, value);
+}
+
+void DalvuneTQ5190AudioProcessor::setLiveValue (int index, float written, float value) noexcept
+{
+    currentValues[(size_t) index].store (value, std::memory_order_relaxed);
     parametersChanged.store (true, std::memory_order_relaxed);
 
-    // Only a new value restarts the wait: hosts resend unchanged automation every
-    // block, and that must not hold a switch off for good.
-    if (index == ParameterTable::reverbType && value != previous)
+    // Only a newly written value restarts the wait: hosts resend unchanged automation
+    // every block, and that must not hold a switch off for good. Moving inside one
+    // model's band restarts it as it always did, before the model steps were known.
+    if (index == ParameterTable::reverbType && lastWrittenType.exchange (written, std::memory_order_relaxed) != written)
         typeChanges.fetch_add (1, std::memory_order_release);
+}
+
+void DalvuneTQ5190AudioProcessor::copyProgramToLiveValues() noexcept
+{
+    for (;;)
+    {
+        const auto copy = programCopies.fetch_add (1) + 1;
+        auto& slot = currentSlot();
+        const int channel = slot.getActiveChannel();
+
+        for (int i = 0; i < ParameterTable::count; ++i)
+        {
+            float stored = slot.get (channel, i);
+            const float written = clampToUnit (stored);
+            const float value = ParameterTable::snap (i, written);
+
+            // The program keeps the value it plays, unless a host wrote a new one
+            // meanwhile.
+            if (value != stored)
+                slot.values[(size_t) channel][(size_t) i].compare_exchange_strong (stored, value, std::memory_order_relaxed);
+
+            setLiveValue (i, written, value);
+        }
+
+        if (programCopies.load() == copy)
+            return;
+    }
 }
 
 void DalvuneTQ5190AudioProcessor::setParameterNotifyingHost (int index, float value)
@@ -505,10 +568,51 @@ void DalvuneTQ5190AudioProcessor::sendParamChangeMessageToListeners (int index, 
         parameterObjects[(size_t) index]->sendValueChangedMessageToListeners (value);
 }
 
+void DalvuneTQ5190AudioProcessor::announceLater (int index) noexcept
+{
+    if (ParameterTable::isValidIndex (index))
+        pendingAnnouncements.fetch_or (1u << index, std::memory_order_relaxed);
+}
+
+bool DalvuneTQ5190AudioProcessor::mayCallListenersNow() const noexcept
+{
+    // JUCE's own test takes a lock, which the audio thread must not.
+    return messageThread == nullptr || juce::Thread::getCurrentThreadId() == messageThread;
+}
+
+void DalvuneTQ5190AudioProcessor::announceAll()
+{
+    if (! mayCallListenersNow())
+    {
+        pendingAnnouncements.fetch_or (allParameters, std::memory_order_relaxed);
+        return;
+    }
+
+    for (int i = 0; i < ParameterTable::count; ++i)
+        sendParamChangeMessageToListeners (i, getParameter (i));
+}
+
+void DalvuneTQ5190AudioProcessor::beginParameterGesture (int index)
+{
+    if (ParameterTable::isValidIndex (index))
+        parameterObjects[(size_t) index]->beginChangeGesture();
+}
+
+void DalvuneTQ5190AudioProcessor::endParameterGesture (int index)
+{
+    if (ParameterTable::isValidIndex (index))
+        parameterObjects[(size_t) index]->endChangeGesture();
+}
+
 void DalvuneTQ5190AudioProcessor::timerCallback()
 {
     for (auto* model : models)
         model->deliverArrangementMessages();
+
+    if (const auto pending = pendingAnnouncements.exchange (0, std::memory_order_relaxed); pending != 0)
+        for (int i = 0; i < ParameterTable::count; ++i)
+            if ((pending & (1u << i)) != 0)
+                sendParamChangeMessageToListeners (i, getParameter (i));
 }
 
 //==============================================================================
@@ -522,21 +626,30 @@ void DalvuneTQ5190AudioProcessor::setCurrentProgram (int index)
     if (! juce::isPositiveAndBelow (index, numPrograms))
         return;
 
-    currentProgram.store (index, std::memory_order_relaxed);
+    currentProgram.store (index);
+    copyProgramToLiveValues();
+    announceProgramChange();
+}
 
-    const auto& slot = currentSlot();
-    const auto channel = slot.getActiveChannel();
-
-    for (int i = 0; i < ParameterTable::count; ++i)
-    {
-        const auto value = slot.get (channel, i);
-        setParameter (i, value);
-        sendParamChangeMessageToListeners (i, value);
-    }
+void DalvuneTQ5190AudioProcessor::announceProgramChange()
+{
+    announceAll();
 
     parametersChanged.store (true, std::memory_order_relaxed);
     channelChanged.store (true, std::memory_order_relaxed);
     presetChanged.store (true, std::memory_order_relaxed);
+}
+
+DalvuneTQ5190AudioProcessor::WholeStateWrite::WholeStateWrite (DalvuneTQ5190AudioProcessor& p)
+    : owner (p), lock (p.wholeStateWriteLock)
+{
+    owner.wholeStateVersion.fetch_add (1, std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
+}
+
+DalvuneTQ5190AudioProcessor::WholeStateWrite::~WholeStateWrite()
+{
+    owner.wholeStateVersion.fetch_add (1, std::memory_order_release);
 }
 
 const juce::String DalvuneTQ5190AudioProcessor::getProgramName (int index)
@@ -548,9 +661,25 @@ const juce::String DalvuneTQ5190AudioProcessor::getProgramName (int index)
     return PresetLibrary::nameOf (slot.getPresetPath (slot.getActiveChannel()));
 }
 
+template <typename Build>
+auto DalvuneTQ5190AudioProcessor::readWholeState (Build&& build) const
+{
+    for (;;)
+    {
+        const auto before = wholeStateVersion.load (std::memory_order_acquire);
+        auto result = build();
+        std::atomic_thread_fence (std::memory_order_acquire);
+
+        if ((before & 1u) == 0 && wholeStateVersion.load (std::memory_order_relaxed) == before)
+            return result;
+
+        std::this_thread::yield();
+    }
+}
+
 void DalvuneTQ5190AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    copyXmlToBinary (*createPatchXml (false), destData);
+    copyXmlToBinary (*readWholeState ([this] { return createPatchXml (false); }), destData);
 }
 
 void DalvuneTQ5190AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -561,7 +690,7 @@ void DalvuneTQ5190AudioProcessor::setStateInformation (const void* data, int siz
 
 void DalvuneTQ5190AudioProcessor::getCurrentProgramStateInformation (juce::MemoryBlock& destData)
 {
-    copyXmlToBinary (*createProgramXml(), destData);
+    copyXmlToBinary (*readWholeState ([this] { return createProgramXml(); }), destData);
 }
 
 void DalvuneTQ5190AudioProcessor::setCurrentProgramStateInformation (const void* data, int sizeInBytes)
@@ -667,51 +796,20 @@ void DalvuneTQ5190AudioProcessor::applyValueElements (const juce::XmlElement* el
 
         if (index >= 0)
         {
-            const float value = PatchDocument::decode (index, element->getAllSubText());
-            setParameter (index, value);
-            sendParamChangeMessageToListeners (index, value);
+            // Each value is a user's edit to the host, as a change of the knob would be.
+            beginParameterGesture (index);
+            setParameter (index, PatchDocument::decode (index, element->getAllSubText()));
+            sendParamChangeMessageToListeners (index, getParameter (index));
+            endParameterGesture (index);
         }
     }
 }
 
-PatchLoadResult DalvuneTQ5190AudioProcessor::loadPatchXml (std::unique_ptr<juce::XmlElement> root, bool fromPresetFile)
+void DalvuneTQ5190AudioProcessor::readPrograms (const juce::XmlElement& root)
 {
-    if (fromPresetFile)
-    {
-        if (root == nullptr || ! PatchDocument::hasTag (*root, PatchDocument::rootTag))
-            return notPatch;
-
-        const juce::XmlElement* properties = nullptr;
-
-        for (auto* child : root->getChildIterator())
-        {
-            if (PatchDocument::hasTag (*child, PatchDocument::propertiesTag))
-            {
-                properties = child;
-                break;
-            }
-        }
-
-        if (properties == nullptr)
-            return notPatch;
-
-        if (PatchDocument::attributeAt (*properties, 0) != PatchDocument::productId)
-            return otherProduct;
-
-        applyValueElements (properties->getFirstChildElement());
-
-        return PatchDocument::attributeAt (*properties, 2).getDoubleValue() > 1.0 ? newerVersion : loaded;
-    }
-
-    if (root == nullptr)
-        return notPatch;
-
-    if (! PatchDocument::hasTag (*root, PatchDocument::rootTag))
-        return stateLoaded;
-
     int chosenProgram = 0, chosenChannel = 0;
 
-    for (auto* properties : root->getChildIterator())
+    for (auto* properties : root.getChildIterator())
     {
         if (! PatchDocument::hasTag (*properties, PatchDocument::propertiesTag))
             continue;
@@ -753,19 +851,15 @@ PatchLoadResult DalvuneTQ5190AudioProcessor::loadPatchXml (std::unique_ptr<juce:
 
     currentProgram.store (chosenProgram);
     programs[(size_t) chosenProgram].activeChannel.store (chosenChannel);
-    setCurrentProgram (chosenProgram);
-    return stateLoaded;
+    copyProgramToLiveValues();
 }
 
-bool DalvuneTQ5190AudioProcessor::loadProgramXml (std::unique_ptr<juce::XmlElement> root)
+void DalvuneTQ5190AudioProcessor::readCurrentProgram (const juce::XmlElement& root)
 {
-    if (root == nullptr || ! PatchDocument::hasTag (*root, PatchDocument::rootTag))
-        return false;
-
     const int program = currentProgram.load();
     auto& slot = programs[(size_t) program];
 
-    for (auto* properties : root->getChildIterator())
+    for (auto* properties : root.getChildIterator())
     {
         if (! PatchDocument::hasTag (*properties, PatchDocument::propertiesTag))
             continue;
@@ -784,7 +878,65 @@ bool DalvuneTQ5190AudioProcessor::loadProgramXml (std::unique_ptr<juce::XmlEleme
         }
     }
 
-    setCurrentProgram (program);
+    copyProgramToLiveValues();
+}
+
+PatchLoadResult DalvuneTQ5190AudioProcessor::loadPatchXml (std::unique_ptr<juce::XmlElement> root, bool fromPresetFile)
+{
+    if (fromPresetFile)
+    {
+        if (root == nullptr || ! PatchDocument::hasTag (*root, PatchDocument::rootTag))
+            return notPatch;
+
+        const juce::XmlElement* properties = nullptr;
+
+        for (auto* child : root->getChildIterator())
+        {
+            if (PatchDocument::hasTag (*child, PatchDocument::propertiesTag))
+            {
+                properties = child;
+                break;
+            }
+        }
+
+        if (properties == nullptr)
+            return notPatch;
+
+        if (PatchDocument::attributeAt (*properties, 0) != PatchDocument::productId)
+            return otherProduct;
+
+        applyValueElements (properties->getFirstChildElement());
+
+        return PatchDocument::attributeAt (*properties, 2).getDoubleValue() > 1.0 ? newerVersion : loaded;
+    }
+
+    if (root == nullptr)
+        return notPatch;
+
+    if (! PatchDocument::hasTag (*root, PatchDocument::rootTag))
+        return stateLoaded;
+
+    {
+        const WholeStateWrite write (*this);
+        readPrograms (*root);
+    }
+
+    // Outside the write: a listener may well ask for the state it has just been given.
+    announceProgramChange();
+    return stateLoaded;
+}
+
+bool DalvuneTQ5190AudioProcessor::loadProgramXml (std::unique_ptr<juce::XmlElement> root)
+{
+    if (root == nullptr || ! PatchDocument::hasTag (*root, PatchDocument::rootTag))
+        return false;
+
+    {
+        const WholeStateWrite write (*this);
+        readCurrentProgram (*root);
+    }
+
+    announceProgramChange();
     return true;
 }
 
@@ -830,9 +982,16 @@ void DalvuneTQ5190AudioProcessor::selectChannel (int channel)
         return;
 
     currentSlot().activeChannel.store (channel);
+    copyProgramToLiveValues();
 
+    // Each value reaches the host as a user's edit, so that a host recording touch
+    // automation keeps the switch.
     for (int i = 0; i < ParameterTable::count; ++i)
-        setParameterNotifyingHost (i, getParameter (i));
+    {
+        beginParameterGesture (i);
+        sendParamChangeMessageToListeners (i, getParameter (i));
+        endParameterGesture (i);
+    }
 
     presetChanged.store (true, std::memory_order_relaxed);
     parametersChanged.store (true, std::memory_order_relaxed);

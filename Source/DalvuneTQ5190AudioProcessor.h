@@ -13,6 +13,7 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
 
 class ProcessorParameter;
 
@@ -22,7 +23,16 @@ class ProcessorParameter;
 
     Parameters are addressed by index as in the rest of the product; the seven
     host-facing parameter objects forward to getParameter/setParameter, so a host
-    write, an editor write and a program change all take the same path. */
+    write, an editor write and a program change all take the same path.
+
+    Threads: hosts may call the parameter and program functions and the state
+    functions from any thread, the audio thread included, while audio runs. None of
+    them waits for the audio path or for a program change; the whole-state writers
+    (setStateInformation, setCurrentProgramStateInformation) wait only for each
+    other, and a state read retries while one of them is writing instead of waiting.
+    Listeners are told about a program change at once on the message thread and from
+    the message thread's timer otherwise, so that no listener lock is ever taken on
+    the audio thread. */
 class DalvuneTQ5190AudioProcessor : public juce::AudioProcessor,
                                     public juce::Timer
 {
@@ -45,6 +55,11 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using AudioProcessor::processBlock;
+
+    /** The host's own bypass: the same fade as onBypass, both ways, without touching
+        the parameter. */
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using AudioProcessor::processBlockBypassed;
     bool isBusesLayoutSupported (const BusesLayout&) const override;
 
     double getTailLengthSeconds() const override;
@@ -64,9 +79,11 @@ public:
     using AudioProcessor::getParameterText;
     float getParameterDefaultValue (int index) override;
 
-    /** Clamps to 0..1, stores into the active channel of the current program and the
-        live values, and flags the editor. A new reverb type (re)arms the model
-        switch, which the audio path makes once the type has rested for 50 ms of audio. */
+    /** Clamps to 0..1, takes the step of a switch or of the model selector (see
+        ParameterTable::snap), stores into the active channel of the current program
+        and the live values, and flags the editor. A newly written reverb type (re)arms
+        the model switch, which the audio path makes once the type has rested for 50 ms
+        of audio. */
     void setParameter (int index, float value) override;
 
     /** Sets a parameter and tells the host and every parameter listener. */
@@ -74,6 +91,19 @@ public:
 
     /** Tells the host and every parameter listener about a value without setting it. */
     void sendParamChangeMessageToListeners (int index, float value);
+
+    /** Any thread: the host and the listeners hear the parameter's current value from
+        the message thread's next timer tick. */
+    void announceLater (int index) noexcept;
+
+    /** True on the message thread, or anywhere in a process with no message loop:
+        where listeners may be called at once. Never locks. */
+    bool mayCallListenersNow() const noexcept;
+
+    /** Message thread: a user's edit of a parameter, as the host records it (a drag,
+        a click, a preset load). Every begin needs its end. */
+    void beginParameterGesture (int index);
+    void endParameterGesture (int index);
 
     //==============================================================================
     int getNumPrograms() override { return numPrograms; }
@@ -132,7 +162,7 @@ public:
     float getLiveValue (int index) const noexcept;
 
     /** Message thread: sends the models' arrangement messages, which the audio
-        thread only counts. */
+        thread only counts, and the parameter announcements asked for elsewhere. */
     void timerCallback() override;
 
     //==============================================================================
@@ -155,6 +185,9 @@ public:
     std::atomic<bool> channelChanged { false };
 
 private:
+    /** Both block entries; a host bypass fades the reverb out like onBypass. */
+    void process (juce::AudioBuffer<float>&, bool bypassedByHost) noexcept;
+
     /** The block path for at most scratchLength samples. */
     void processChunk (float* left, float* right, int numSamples, int numIn, int numOut) noexcept;
 
@@ -176,6 +209,39 @@ private:
     /** Hands a value to all five models; a changed value is reported to the target only. */
     void pushValue (int ModuleModel::ParameterSlots::*slot, float value, float& lastPushed, ModuleModel& target) noexcept;
 
+    /** Sets the live value of a parameter; `written` is the clamped value as it was
+        written, before any step was taken, which is what restarts the model switch's
+        wait. */
+    void setLiveValue (int index, float written, float value) noexcept;
+
+    /** Makes the live values those of the current program's active channel. Hosts may
+        select programs from several threads at once: a copy that another one overlapped
+        is made again, so the last one leaves one program's values, never a mix. */
+    void copyProgramToLiveValues() noexcept;
+
+    /** Tells every listener about the seven values: now on the message thread (or with
+        no message loop at all), from the timer otherwise. */
+    void announceAll();
+
+    /** Tells the listeners, the host and the editor that the program changed. */
+    void announceProgramChange();
+
+    /** Held while a whole-state writer writes: see wholeStateVersion. */
+    class WholeStateWrite
+    {
+    public:
+        explicit WholeStateWrite (DalvuneTQ5190AudioProcessor&);
+        ~WholeStateWrite();
+
+    private:
+        DalvuneTQ5190AudioProcessor& owner;
+        const std::lock_guard<std::mutex> lock;
+    };
+
+    /** Runs `build` until no whole-state writer ran meanwhile. */
+    template <typename Build>
+    auto readWholeState (Build&& build) const;
+
     ProgramSlot& currentSlot() noexcept;
     const ProgramSlot& currentSlot() const noexcept;
     void initialisePrograms();
@@ -184,6 +250,11 @@ private:
     static void addValueElements (juce::XmlElement& parent, const ProgramSlot& slot, int channel);
     void readValueElements (const juce::XmlElement* first, int program, int channel);
     void applyValueElements (const juce::XmlElement* first);
+
+    /** The whole-state writers' work: every program from a host state, or both
+        channels of the current program; then the live values follow. */
+    void readPrograms (const juce::XmlElement& root);
+    void readCurrentProgram (const juce::XmlElement& root);
 
     std::atomic<int> currentProgram { 0 };
     std::array<ProgramSlot, numPrograms> programs;
@@ -216,12 +287,27 @@ private:
     int scratchLength = 0;
     juce::HeapBlock<float> dryLeft, dryRight, crossfadeLeft, crossfadeRight;
 
+    bool bypassedByHost = false;
+
     std::array<ProcessorParameter*, ParameterTable::count> parameterObjects {};
+    const juce::Thread::ThreadID messageThread;
+
+    // Parameters whose value the timer announces (bit per index).
+    std::atomic<juce::uint32> pendingAnnouncements { 0 };
+
+    // Counts copies of a program into the live values; see copyProgramToLiveValues.
+    std::atomic<juce::uint32> programCopies { 0 };
+
+    // Whole-state writers take the lock and hold the version odd while they write;
+    // readers never lock, they read again when the version moved.
+    std::mutex wholeStateWriteLock;
+    std::atomic<juce::uint32> wholeStateVersion { 0 };
 
     // The model-switch debounce, counted in audio so that an offline render switches
     // where real-time playback does: any thread counts a change of the reverb type;
     // the audio thread starts the 50 ms at the block that first sees the count move.
     std::atomic<juce::uint32> typeChanges { 0 };
+    std::atomic<float> lastWrittenType { 0.0f };
     juce::uint32 typeChangesSeen = 0;
     int switchDelaySamples = 2400;
     int samplesUntilSwitch = -1;

@@ -131,6 +131,11 @@ DalvuneTQ5190AudioProcessorEditor::~DalvuneTQ5190AudioProcessorEditor()
 {
     stopTimer();
 
+    // A host may close the window in the middle of a drag.
+    for (int index = 0; index < ParameterTable::count; ++index)
+        if (dragging[(size_t) index])
+            processor.endParameterGesture (index);
+
     // The overlays point at the preset menu: they go first.
     aboutContainer_.reset();
     aboutShowButton_.reset();
@@ -147,18 +152,59 @@ void DalvuneTQ5190AudioProcessorEditor::paint (juce::Graphics& g)
 }
 
 //==============================================================================
+int DalvuneTQ5190AudioProcessorEditor::parameterOf (const juce::Slider* slider) const
+{
+    if (slider == reverbKnob_.get())          return ParameterTable::reverb;
+    if (slider == toneKnob_.get())            return ParameterTable::tone;
+    if (slider == wetLevelKnob_.get())        return ParameterTable::wetLevel;
+    if (slider == dryLevelKnob_.get())        return ParameterTable::dryLevel;
+    if (slider == reverbTypeKnob_.get())      return ParameterTable::reverbType;
+
+    return -1;
+}
+
+void DalvuneTQ5190AudioProcessorEditor::sliderDragStarted (juce::Slider* slider)
+{
+    const int index = parameterOf (slider);
+
+    if (index >= 0 && ! dragging[(size_t) index])
+    {
+        dragging[(size_t) index] = true;
+        processor.beginParameterGesture (index);
+    }
+}
+
+void DalvuneTQ5190AudioProcessorEditor::sliderDragEnded (juce::Slider* slider)
+{
+    const int index = parameterOf (slider);
+
+    if (index >= 0 && dragging[(size_t) index])
+    {
+        dragging[(size_t) index] = false;
+        processor.endParameterGesture (index);
+    }
+}
+
 void DalvuneTQ5190AudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
 {
-    int index = -1;
+    const int index = parameterOf (slider);
 
-    if (slider == reverbKnob_.get())            index = ParameterTable::reverb;
-    else if (slider == toneKnob_.get())         index = ParameterTable::tone;
-    else if (slider == wetLevelKnob_.get())     index = ParameterTable::wetLevel;
-    else if (slider == dryLevelKnob_.get())     index = ParameterTable::dryLevel;
-    else if (slider == reverbTypeKnob_.get())   index = ParameterTable::reverbType;
+    if (index < 0)
+        return;
 
-    if (index >= 0)
+    // A drag, a double-click and the mouse wheel come inside the slider's drag
+    // notifications; a click on a model's label does not.
+    if (dragging[(size_t) index])
         processor.setParameterNotifyingHost (index, (float) slider->getValue());
+    else
+        writeAsGesture (index, (float) slider->getValue());
+}
+
+void DalvuneTQ5190AudioProcessorEditor::writeAsGesture (int index, float value)
+{
+    processor.beginParameterGesture (index);
+    processor.setParameterNotifyingHost (index, value);
+    processor.endParameterGesture (index);
 }
 
 void DalvuneTQ5190AudioProcessorEditor::buttonClicked (juce::Button* button)
@@ -187,11 +233,11 @@ void DalvuneTQ5190AudioProcessorEditor::buttonClicked (juce::Button* button)
     }
     else if (button == bypassButton_.get())
     {
-        processor.setParameterNotifyingHost (ParameterTable::onBypass, bypassButton_->getToggleState() ? 1.0f : 0.0f);
+        writeAsGesture (ParameterTable::onBypass, bypassButton_->getToggleState() ? 1.0f : 0.0f);
     }
     else if (button == stereoOnButton_.get())
     {
-        processor.setParameterNotifyingHost (ParameterTable::stereoOn, stereoOnButton_->getToggleState() ? 1.0f : 0.0f);
+        writeAsGesture (ParameterTable::stereoOn, stereoOnButton_->getToggleState() ? 1.0f : 0.0f);
     }
     else if (button == aboutShowButton_.get())
     {

@@ -12,12 +12,17 @@
 #include "gui/OstrelPresetMenu.h"
 #include "gui/OstrelSplashScreen.h"
 
+#include "ParameterTable.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
 
 class DalvuneTQ5190AudioProcessor;
 
 /** The plug-in window: a fixed front panel whose controls write their parameters
-    through the host-notifying setter, and a 20 ms timer that brings automation, host
+    through the host-notifying setter, each edit inside a host gesture (a whole drag
+    is one), and a 20 ms timer that brings automation, host
     preset recall, state restore and A/B changes back onto the panel. The FILE menu,
     the preset menu, the save browser and the message panels live here too, as
     full-size overlays that take the modal state while shown. Message thread only. */
@@ -36,8 +41,8 @@ public:
     void buttonClicked (juce::Button*) override;
     void buttonStateChanged (juce::Button*) override {}
     void sliderValueChanged (juce::Slider*) override;
-    void sliderDragStarted (juce::Slider*) override {}
-    void sliderDragEnded (juce::Slider*) override {}
+    void sliderDragStarted (juce::Slider*) override;
+    void sliderDragEnded (juce::Slider*) override;
     void labelTextChanged (juce::Label*) override;
 
     /** FILE menu items. */
@@ -72,9 +77,16 @@ private:
     void raisePresetAndParameterFlags();
     void showCopyImage (bool channelB);
 
+    /** The parameter a knob or the selector writes, or -1. */
+    int parameterOf (const juce::Slider*) const;
+
+    /** A single user edit of a parameter outside a drag: one gesture around it. */
+    void writeAsGesture (int index, float value);
+
     DalvuneTQ5190AudioProcessor& processor;
     juce::LookAndFeel_V3 lookAndFeel;
     juce::Image backgroundImage, backgroundHiRes;
+    std::array<bool, ParameterTable::count> dragging {};
     bool presetRefreshPending = true;
     int presetRefreshCount = 0;
 

@@ -35,6 +35,41 @@ float reverbTypeForModel (int modelIndex) noexcept
     return (float) juce::jlimit (0, numModels - 1, modelIndex) * 0.25f;
 }
 
+int numSteps (int index) noexcept
+{
+    if (! isValidIndex (index))
+        return 0;
+
+    switch (entries[(size_t) index].rule)
+    {
+        case TextRule::onOff:     return 2;
+        case TextRule::modelName: return numModels;
+        case TextRule::timesTen:  return 0;
+    }
+
+    return 0;
+}
+
+bool isSwitch (int index) noexcept
+{
+    return isValidIndex (index) && entries[(size_t) index].rule == TextRule::onOff;
+}
+
+float snap (int index, float value) noexcept
+{
+    if (! isValidIndex (index))
+        return value;
+
+    switch (entries[(size_t) index].rule)
+    {
+        case TextRule::onOff:     return value > 0.0f ? 1.0f : 0.0f;
+        case TextRule::modelName: return reverbTypeForModel (modelIndexFor (value));
+        case TextRule::timesTen:  return value;
+    }
+
+    return value;
+}
+
 juce::String formatFixed (double value, int decimals)
 {
     if (! std::isfinite (value))

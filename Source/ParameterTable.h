@@ -64,6 +64,19 @@ int modelIndexFor (float reverbType) noexcept;
 /** The reverb-type value that selects a model from the editor's selector: 0, 0.25 ... 1. */
 float reverbTypeForModel (int modelIndex) noexcept;
 
+/** How many values hosts may offer for a parameter: 2 for the switches, 5 for the
+    model selector, 0 for the continuous knobs. */
+int numSteps (int index) noexcept;
+
+/** True for the two switches (onBypass, stereoOn). */
+bool isSwitch (int index) noexcept;
+
+/** The value a written value stands for, under the same thresholds that turn it into
+    a model or a switch position: a switch is 1 above 0 and 0 otherwise, the model
+    selector takes its band's step (0.2500001 is the plate, 0.5), and a knob keeps its
+    value. Expects a value already clamped to 0..1. */
+float snap (int index, float value) noexcept;
+
 /** The host text of a value under the index's rule; empty for an unknown index. */
 juce::String textFor (int index, float value);
 

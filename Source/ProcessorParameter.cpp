@@ -19,6 +19,29 @@ float ProcessorParameter::getValue() const
 void ProcessorParameter::setValue (float newValue)
 {
     owner.setParameter (index, newValue);
+
+    // A host's generic editor or a validator may write between the steps; it is told
+    // the step it got, once its own call has returned (the formats ignore an answer
+    // given inside it). Automation on the audio thread is not answered: that would
+    // look like a user's edit to a host recording automation.
+    if (owner.getParameter (index) != newValue && owner.mayCallListenersNow())
+        owner.announceLater (index);
+}
+
+int ProcessorParameter::getNumSteps() const
+{
+    const int steps = ParameterTable::numSteps (index);
+    return steps > 0 ? steps : AudioProcessorParameter::getNumSteps();
+}
+
+bool ProcessorParameter::isDiscrete() const
+{
+    return ParameterTable::numSteps (index) > 0;
+}
+
+bool ProcessorParameter::isBoolean() const
+{
+    return ParameterTable::isSwitch (index);
 }
 
 float ProcessorParameter::getDefaultValue() const

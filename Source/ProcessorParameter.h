@@ -6,7 +6,8 @@ class DalvuneTQ5190AudioProcessor;
 
 /** The host's view of one of the seven parameters. It owns no value: reads and
     writes go to the processor's index-based getParameter/setParameter, so the value
-    always lives in the active channel of the current program. */
+    always lives in the active channel of the current program. A host that writes a
+    value between the steps of a list or a switch reads back the step it became. */
 class ProcessorParameter final : public juce::AudioProcessorParameterWithID
 {
 public:
@@ -21,6 +22,12 @@ public:
     juce::String getText (float value, int maximumStringLength) const override;
     float getValueForText (const juce::String& text) const override;
     bool isAutomatable() const override { return true; }
+
+    // The model selector is a list of the five model names and the two switches are
+    // toggles, so that hosts offer lists and switches in their own controls and lanes.
+    int getNumSteps() const override;
+    bool isDiscrete() const override;
+    bool isBoolean() const override;
 
 private:
     DalvuneTQ5190AudioProcessor& owner;

@@ -1,4 +1,5 @@
 #include "DalvuneTQ5190AudioProcessor.h"
+#include "HostEventLog.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,27 @@ TEST (AbCompare, CopyThenSelectShowsTheCopiedValuesAndAnnouncesAllSeven)
 
     p->selectChannel (0);
     EXPECT_EQ (p->getParameter (ParameterTable::tone), 0.2f);
+}
+
+TEST (AbCompare, SwitchingChannelsIsOneGesturePerValue)
+{
+    // A host recording touch automation keeps the switch: every value inside its own
+    // begin and end.
+    auto p = std::make_unique<Processor>();
+    p->copyChannel (0, 1);
+    p->selectChannel (1);
+    p->setParameter (ParameterTable::tone, 0.8f);
+    p->setParameter (ParameterTable::reverbType, 0.75f);
+
+    HostEventLog host;
+    p->addListener (&host);
+    p->selectChannel (0);
+    p->removeListener (&host);
+
+    const auto events = host.take();
+    EXPECT_EQ (HostEventLog::describe (events, ParameterTable::tone), "b 0.500 e");
+    EXPECT_EQ (HostEventLog::describe (events, ParameterTable::reverbType), "b 0.000 e");
+    EXPECT_EQ (events.size(), 21u);
 }
 
 TEST (AbCompare, CopyingNeverChangesWhatTheHostHears)

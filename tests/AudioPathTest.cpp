@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <map>
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -137,6 +139,87 @@ TEST (AudioPath, BypassFadesLinearlyToTheDryInputThenLeavesTheBlockUntouched)
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 1024; ++i)
             ASSERT_EQ (after.getSample (c, i), untouched.getSample (c, i));
+}
+
+/** Processes a buffer in blocks of 512, through the host's bypass where `bypassed`
+    says so for the block's first sample. */
+void runWithHostBypass (Processor& p, Buffer& buffer, const std::function<bool (int)>& bypassed)
+{
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < buffer.getNumSamples(); start += 512)
+    {
+        Buffer view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                     std::min (512, buffer.getNumSamples() - start));
+
+        if (bypassed (start))
+            p.processBlockBypassed (view, midi);
+        else
+            p.processBlock (view, midi);
+    }
+}
+
+TEST (AudioPath, TheHostsBypassTakesTheSameFadesAsOnBypass)
+{
+    for (auto [numIn, numOut] : { std::pair { 2, 2 }, std::pair { 1, 2 }, std::pair { 1, 1 } })
+    {
+        auto hostBypassed = makeProcessor (numIn, numOut, 44100.0, 512);
+        auto parameterBypassed = makeProcessor (numIn, numOut, 44100.0, 512);
+        hostBypassed->setParameter (ParameterTable::reverbType, 0.5f);
+        parameterBypassed->setParameter (ParameterTable::reverbType, 0.5f);
+
+        // Bypassed from 8192 to 16384 by the host in one, by onBypass in the other.
+        auto a = noise (numOut, 24576);
+        auto b = a;
+        runWithHostBypass (*hostBypassed, a, [] (int start) { return start >= 8192 && start < 16384; });
+
+        juce::MidiBuffer midi;
+        for (int start = 0; start < b.getNumSamples(); start += 512)
+        {
+            parameterBypassed->setParameter (ParameterTable::onBypass, start >= 8192 && start < 16384 ? 0.0f : 1.0f);
+            Buffer view (b.getArrayOfWritePointers(), numOut, start, 512);
+            parameterBypassed->processBlock (view, midi);
+        }
+
+        for (int c = 0; c < numOut; ++c)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << numIn << " in, " << numOut << " out, channel " << c << ", sample " << i;
+
+        EXPECT_EQ (hostBypassed->getParameter (ParameterTable::onBypass), 1.0f) << "the parameter is the user's, not the host's";
+    }
+}
+
+TEST (AudioPath, TogglingTheHostsBypassMidSignalMakesNoJump)
+{
+    // A low sine through a wet plate: every sample-to-sample step of the output stays
+    // within what the signal itself does, both ways.
+    auto p = makeProcessor (2, 2, 48000.0, 512);
+    p->setParameter (ParameterTable::reverbType, 0.5f);
+    p->setParameter (ParameterTable::wetLevel, 1.0f);
+
+    Buffer buffer (2, 48000);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (c, i, 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 110.0f * (float) i / 48000.0f));
+
+    const auto steadyStep = [] (const Buffer& b, int from, int to)
+    {
+        float largest = 0.0f;
+        for (int c = 0; c < 2; ++c)
+            for (int i = from + 1; i < to; ++i)
+                largest = std::max (largest, std::abs (b.getSample (c, i) - b.getSample (c, i - 1)));
+        return largest;
+    };
+
+    runWithHostBypass (*p, buffer, [] (int start) { return start >= 16384 && start < 32768; });
+
+    const float before = steadyStep (buffer, 8192, 16384);
+    const float bypassed = steadyStep (buffer, 20480, 32768);
+    const float after = steadyStep (buffer, 36864, 48000);
+    const float largestSteady = std::max ({ before, bypassed, after });
+
+    EXPECT_LE (steadyStep (buffer, 16384 - 64, 16384 + 4096), largestSteady * 1.05f) << "into the bypass";
+    EXPECT_LE (steadyStep (buffer, 32768 - 64, 32768 + 4096), largestSteady * 1.05f) << "out of it";
 }
 
 TEST (AudioPath, EngagingAgainClearsEveryModel)
@@ -478,6 +561,43 @@ TEST (AudioPath, ProcessingNeverAllocatesFreesOrLocks)
         EXPECT_EQ (counter.frees(), 0u) << numIn << " in, " << numOut << " out";
         EXPECT_EQ (counter.locks(), 0u) << numIn << " in, " << numOut << " out";
     }
+}
+
+TEST (AudioPath, ProgramChangesAndTheHostsBypassOnTheAudioThreadNeverLock)
+{
+    auto p = makeProcessor (2, 2, 48000.0, 512);
+    p->setCurrentProgram (4);
+    p->setParameter (ParameterTable::reverbType, 1.0f);
+    p->setCurrentProgram (0);
+
+    std::size_t allocations = 0, frees = 0, locks = 0;
+
+    std::thread ([&]
+                 {
+                     auto buffer = noise (2, 512);
+                     juce::MidiBuffer midi;
+                     AudioThreadCounter counter;
+
+                     for (int block = 0; block < 40; ++block)
+                     {
+                         if (block % 10 == 5)
+                             p->setCurrentProgram (block % 20 == 5 ? 4 : 0);
+
+                         if (block >= 20 && block < 30)
+                             p->processBlockBypassed (buffer, midi);
+                         else
+                             p->processBlock (buffer, midi);
+                     }
+
+                     allocations = counter.allocations();
+                     frees = counter.frees();
+                     locks = counter.locks();
+                 })
+        .join();
+
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (frees, 0u);
+    EXPECT_EQ (locks, 0u);
 }
 
 TEST (AudioPath, ReportedTailCoversTheDecayOfALoudInput)

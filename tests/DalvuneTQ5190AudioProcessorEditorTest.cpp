@@ -87,6 +87,86 @@ TEST_F (EditorTest, DoubleClickingARotaryKnobReturnsItToHalfAndTellsTheHost)
     }
 }
 
+/** One gesture around values: "b", then values, then "e". */
+::testing::AssertionResult isOneGesture (const std::string& events)
+{
+    if (events.size() < 5 || events.rfind ("b ", 0) != 0 || events.substr (events.size() - 2) != " e"
+        || std::count (events.begin(), events.end(), 'b') != 1 || std::count (events.begin(), events.end(), 'e') != 1)
+        return ::testing::AssertionFailure() << "\"" << events << "\"";
+
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F (EditorTest, EveryEditReachesTheHostAsOneGesture)
+{
+    gestures.take();
+
+    // A drag: begin, the values as they come, end; one gesture however long.
+    auto& tone = child ("toneKnob_");
+    mouse.press (tone, { 32.0f, 32.0f });
+    for (int y = 30; y >= 0; y -= 5)
+        mouse.drag (tone, { 32.0f, (float) y });
+    mouse.release (tone, { 32.0f, 0.0f });
+
+    auto events = gestures.take();
+    const auto drag = HostEventLog::describe (events, ParameterTable::tone);
+    EXPECT_TRUE (isOneGesture (drag));
+    EXPECT_GE (std::count (drag.begin(), drag.end(), ' '), 4) << drag << ": several values inside";
+    EXPECT_EQ (events.size(), (size_t) std::count (drag.begin(), drag.end(), ' ') + 1) << "nothing else";
+
+    // Each press is a touch of its own; the return to the middle has one too.
+    processor->setParameter (ParameterTable::reverb, 0.9f);
+    ticks (2);
+    mouse.doubleClick (child ("reverbKnob_"), { 32.0f, 32.0f });
+    const auto doubleClick = HostEventLog::describe (gestures.take(), ParameterTable::reverb);
+    EXPECT_TRUE (juce::String (doubleClick).endsWith ("b 0.500 e")) << doubleClick;
+    EXPECT_EQ (std::count (doubleClick.begin(), doubleClick.end(), 'b'), std::count (doubleClick.begin(), doubleClick.end(), 'e'))
+        << doubleClick;
+
+    mouse.click (child ("stereoOnButton_"));
+    EXPECT_EQ (HostEventLog::describe (gestures.take(), ParameterTable::stereoOn), "b 1.000 e");
+
+    mouse.click (child ("bypassButton_"));
+    EXPECT_EQ (HostEventLog::describe (gestures.take(), ParameterTable::onBypass), "b 0.000 e");
+
+    // The PLATE label of the selector, then a drag of the selector's knob.
+    mouse.click (child ("reverbTypeKnob_"), { 130.0f, 38.0f });
+    EXPECT_EQ (HostEventLog::describe (gestures.take(), ParameterTable::reverbType), "b 0.500 e");
+
+    auto& selector = child ("reverbTypeKnob_");
+    mouse.press (selector, { 50.0f, 80.0f });
+    for (int y = 80; y >= 0; y -= 10)
+        mouse.drag (selector, { 50.0f, (float) y });
+    mouse.release (selector, { 50.0f, 0.0f });
+    EXPECT_TRUE (isOneGesture (HostEventLog::describe (gestures.take(), ParameterTable::reverbType)));
+
+    // A/B: every value inside a gesture of its own; the copy changes nothing a host sees.
+    mouse.click (child ("abButton_"));
+    events = gestures.take();
+    for (int index = 0; index < ParameterTable::count; ++index)
+        EXPECT_TRUE (isOneGesture (HostEventLog::describe (events, index))) << index;
+
+    mouse.click (child ("abCopyButton_"));
+    EXPECT_TRUE (gestures.take().empty());
+}
+
+TEST_F (EditorTest, APresetLoadReachesTheHostAsOneGesturePerValue)
+{
+    writePreset ("A.otqp", { { ParameterTable::wetLevel, 0.1f } });
+    writePreset ("B.otqp", { { ParameterTable::wetLevel, 0.2f } });
+    processor->setCurrentPresetPath ("B.otqp");
+    processor->presetChanged = true;
+    ticks (4);
+    gestures.take();
+
+    mouse.click (child ("presetIncButton_"));
+    const auto events = gestures.take();
+    EXPECT_EQ (HostEventLog::describe (events, ParameterTable::wetLevel), "b 0.100 e");
+
+    for (int index = 0; index < ParameterTable::count; ++index)
+        EXPECT_TRUE (isOneGesture (HostEventLog::describe (events, index))) << index;
+}
+
 TEST_F (EditorTest, TheSelectorOnlyLandsOnTheFiveModels)
 {
     auto& selector = child<juce::Slider> ("reverbTypeKnob_");

@@ -1,4 +1,7 @@
 #include "DalvuneTQ5190AudioProcessor.h"
+#include "HostEventLog.h"
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +134,44 @@ TEST_F (ProcessorTest, SelectingAProgramAnnouncesItsActiveChannelValues)
     // Program 0 kept its own values.
     processor->setCurrentProgram (0);
     EXPECT_EQ (processor->getParameter (3), 0.5f);
+}
+
+TEST_F (ProcessorTest, AProgramSelectedOnAnotherThreadIsAnnouncedFromTheMessageThread)
+{
+    // A host may change programs on its audio thread, where no listener may be called.
+    processor->setCurrentProgram (5);
+    processor->setParameter (ParameterTable::tone, 0.9f);
+    processor->setCurrentProgram (0);
+
+    HostEventLog host;
+    processor->addListener (&host);
+    std::thread ([this] { processor->setCurrentProgram (5); }).join();
+
+    EXPECT_TRUE (host.take().empty());
+    EXPECT_EQ (processor->getLiveValue (ParameterTable::tone), 0.9f) << "the audio path hears it at once";
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+    const auto events = host.take();
+    EXPECT_EQ (events.size(), 7u);
+    EXPECT_EQ (HostEventLog::describe (events, ParameterTable::tone), "0.900");
+    processor->removeListener (&host);
+}
+
+TEST_F (ProcessorTest, AStateRestoredByTheHostMakesNoGesture)
+{
+    juce::MemoryBlock state;
+    processor->setParameter (ParameterTable::reverb, 0.2f);
+    processor->getStateInformation (state);
+    processor->setParameter (ParameterTable::reverb, 0.7f);
+
+    HostEventLog host;
+    processor->addListener (&host);
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+    processor->removeListener (&host);
+
+    const auto events = host.take();
+    EXPECT_EQ (HostEventLog::describe (events, ParameterTable::reverb), "0.200");
+    EXPECT_EQ (events.size(), 7u);
 }
 
 TEST_F (ProcessorTest, PresetPathBelongsToTheActiveChannelOfTheCurrentProgram)

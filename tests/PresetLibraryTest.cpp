@@ -1,4 +1,5 @@
 #include "DalvuneTQ5190AudioProcessor.h"
+#include "HostEventLog.h"
 #include "PresetLibrary.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +113,26 @@ TEST_F (PresetLibraryTest, LoadingIntoChannelBChangesOnlyChannelB)
     processor->selectChannel (0);
     EXPECT_EQ (processor->getParameter (ParameterTable::tone), 0.1f);
     EXPECT_EQ (processor->getCurrentPresetPath(), "A-side.otqp");
+}
+
+TEST_F (PresetLibraryTest, LoadingAPresetIsOneGesturePerValue)
+{
+    processor->setParameter (ParameterTable::wetLevel, 0.9f);
+    processor->setParameter (ParameterTable::reverbType, 0.75f);
+    ASSERT_TRUE (saveAs ("Wet Spring", folder).wasOk());
+    processor->setParameter (ParameterTable::wetLevel, 0.1f);
+
+    HostEventLog host;
+    processor->addListener (&host);
+    EXPECT_EQ (PresetLibrary::load (*processor, "Wet Spring.otqp"), loaded);
+    processor->removeListener (&host);
+
+    // The stored model index reads back as the model's own step.
+    const auto events = host.take();
+    EXPECT_EQ (HostEventLog::describe (events, ParameterTable::wetLevel), "b 0.900 e");
+    EXPECT_EQ (HostEventLog::describe (events, ParameterTable::reverbType), "b 0.750 e");
+    EXPECT_EQ (events.size(), 21u);
+    EXPECT_EQ (processor->getParameter (ParameterTable::reverbType), 0.75f);
 }
 
 TEST_F (PresetLibraryTest, ModifiedCheckFollowsTheKnobs)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../HostEventLog.h"
 #include "GuiTestSupport.h"
 
 #include "DalvuneTQ5190AudioProcessor.h"
@@ -43,12 +44,14 @@ protected:
     {
         folder.deleteRecursively();
         processor->addListener (&host);
+        processor->addListener (&gestures);
     }
 
     ~EditorFixture() override
     {
         window.reset();
         editor.reset();
+        processor->removeListener (&gestures);
         processor->removeListener (&host);
         folder.deleteRecursively();
     }
@@ -87,6 +90,7 @@ protected:
     juce::File folder = PresetLibrary::getPresetFolder();
     std::unique_ptr<Processor> processor = std::make_unique<Processor>();
     HostRecorder host;
+    HostEventLog gestures;
     std::unique_ptr<Editor> editor;
     std::unique_ptr<TestWindow> window;
     Mouse mouse;

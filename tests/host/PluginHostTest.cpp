@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <string_view>
 #include <limits>
 
 namespace
@@ -313,6 +315,70 @@ TEST_F (PluginFormatFixture, Vst3LetsNoNonFiniteSampleThrough)
 
         EXPECT_GT (output.getMagnitude (8 * 512, 4096), 0.0f) << "the reverb plays on";
     }
+}
+
+/** The host's view of the product's own document inside a VST3 state. */
+juce::String ourDocument (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock state;
+    instance.getStateInformation (state);
+    const auto head = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+
+    if (head == nullptr || head->getChildByName ("IComponent") == nullptr)
+        return {};
+
+    juce::MemoryBlock component;
+    component.fromBase64Encoding (head->getChildByName ("IComponent")->getAllSubText());
+    // The chunk starts with a binary header and may be followed by the wrapper's own data.
+    const auto* bytes = static_cast<const char*> (component.getData());
+    const std::string_view chunk (bytes, component.getSize());
+    const auto start = chunk.find ("<?xml");
+    const auto end = chunk.find ("</ostrelPatch>");
+
+    if (start == std::string_view::npos || end == std::string_view::npos || end < start)
+        return {};
+
+    return juce::String::fromUTF8 (bytes + start, (int) (end + std::strlen ("</ostrelPatch>") - start));
+}
+
+/** Every value a host may write, as the texts a host shows for it and the document
+    the plug-in stores, against what the design's rules gave before hosts were told
+    which parameters are lists and switches. */
+TEST_F (PluginFormatFixture, Vst3KeepsEveryDesignedTextAndStoredValue)
+{
+    juce::VST3PluginFormat format;
+    auto instance = load (format, DALVUNE_VST3_PATH);
+    ASSERT_NE (instance, nullptr);
+
+    juce::StringArray texts;
+    std::vector<float> grid;
+
+    for (int k = 0; k <= 100; ++k)
+        grid.push_back ((float) k / 100.0f);
+
+    for (float v : { 1.0e-7f, 0.005f, 0.125f, 0.2499999f, 0.2500001f, 0.4999999f, 0.5000001f, 0.7499998f, 0.7500001f, 0.99999976f })
+        grid.push_back (v);
+
+    for (const auto& expected : expectedParameters)
+    {
+        auto* parameter = findParameter (*instance, expected.id);
+        ASSERT_NE (parameter, nullptr);
+
+        for (float v : grid)
+            texts.add (juce::String (expected.id) + " " + juce::String (v, 8) + " " + parameter->getText (v, 100));
+    }
+
+    const std::pair<const char*, float> writes[] = { { "onBypass", 0.82f }, { "reverbType", 0.3f }, { "stereoOn", 0.4f },
+                                                     { "reverb", 0.123f }, { "tone", 0.98765f }, { "wetLevel", 0.333333f },
+                                                     { "dryLevel", 0.0f } };
+
+    for (auto [id, value] : writes)
+        findParameter (*instance, id)->setValueNotifyingHost (value);
+
+    // Written by the plug-in before its parameters had kinds; they must never change.
+    const auto golden = juce::File (DALVUNE_GOLDEN_DIR);
+    EXPECT_EQ (texts.joinIntoString ("\n") + "\n", golden.getChildFile ("host-texts.txt").loadFileAsString());
+    EXPECT_EQ (ourDocument (*instance) + "\n", golden.getChildFile ("host-state.xml").loadFileAsString());
 }
 
 TEST_F (PluginFormatFixture, Lv2ShowsTheProductToTheHost)
