@@ -533,7 +533,7 @@ void DalvuneTQ5190AudioProcessor::copyProgramToLiveValues() noexcept
 {
     for (;;)
     {
-        const auto copy = programCopies.fetch_add (1) + 1;
+        const auto copy = programCopies.fetch_add (1, std::memory_order_acq_rel) + 1;
         auto& slot = currentSlot();
         const int channel = slot.getActiveChannel();
 
@@ -551,7 +551,11 @@ void DalvuneTQ5190AudioProcessor::copyProgramToLiveValues() noexcept
             setLiveValue (i, written, value);
         }
 
-        if (programCopies.load() == copy)
+        // A read-modify-write, not a load: it is ordered after this copy's stores, so a
+        // copy that starts later is certain to write after them, or this one sees it
+        // and copies again (a plain load could pass while the stores are still
+        // buffered, and they would land over the later copy).
+        if (programCopies.fetch_add (0, std::memory_order_acq_rel) == copy)
             return;
     }
 }
@@ -577,7 +581,8 @@ void DalvuneTQ5190AudioProcessor::announceLater (int index) noexcept
 bool DalvuneTQ5190AudioProcessor::mayCallListenersNow() const noexcept
 {
     // JUCE's own test takes a lock, which the audio thread must not.
-    return messageThread == nullptr || juce::Thread::getCurrentThreadId() == messageThread;
+    const auto thread = messageThread.load (std::memory_order_relaxed);
+    return thread == nullptr || juce::Thread::getCurrentThreadId() == thread;
 }
 
 void DalvuneTQ5190AudioProcessor::announceAll()
@@ -606,6 +611,10 @@ void DalvuneTQ5190AudioProcessor::endParameterGesture (int index)
 
 void DalvuneTQ5190AudioProcessor::timerCallback()
 {
+    // A plug-in's message thread may move: JUCE hands it to the host's own thread when
+    // the host runs the plug-in's events (as VST3 hosts do once the editor is open).
+    messageThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
+
     for (auto* model : models)
         model->deliverArrangementMessages();
 

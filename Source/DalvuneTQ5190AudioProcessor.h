@@ -290,7 +290,7 @@ private:
     bool bypassedByHost = false;
 
     std::array<ProcessorParameter*, ParameterTable::count> parameterObjects {};
-    const juce::Thread::ThreadID messageThread;
+    std::atomic<juce::Thread::ThreadID> messageThread;
 
     // Parameters whose value the timer announces (bit per index).
     std::atomic<juce::uint32> pendingAnnouncements { 0 };

@@ -20,11 +20,11 @@ void ProcessorParameter::setValue (float newValue)
 {
     owner.setParameter (index, newValue);
 
-    // A host's generic editor or a validator may write between the steps; it is told
-    // the step it got, once its own call has returned (the formats ignore an answer
-    // given inside it). Automation on the audio thread is not answered: that would
-    // look like a user's edit to a host recording automation.
-    if (owner.getParameter (index) != newValue && owner.mayCallListenersNow())
+    // A host that writes between the steps (a validator, a MIDI controller, automation
+    // drawn before the steps were known) is told the step it got, from the message
+    // thread once its own call has returned: the formats ignore an answer given inside
+    // it, and the audio thread may not call listeners.
+    if (owner.getParameter (index) != newValue)
         owner.announceLater (index);
 }
 

@@ -7,7 +7,7 @@ packages=(
     cmake g++ make pkg-config
     juce-modules-source fst-dev lv2-dev lilv-utils
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
-    libxinerama-dev libxcursor-dev libxext-dev libflac-dev libvorbis-dev libogg-dev
+    libxinerama-dev libxcursor-dev libxext-dev libxtst-dev libflac-dev libvorbis-dev libogg-dev
     libgtest-dev googletest libbenchmark-dev
     clang libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, builds and runs every test: unit, DSP, renderer, the editor in real
-# windows, the built plug-ins loaded as hosts load them, then the fuzz targets (seed corpus replayed, 30 s of fuzzing each).
+# windows, the built plug-ins loaded as hosts load them, the threading tests under
+# ThreadSanitizer, then the fuzz targets (seed corpus replayed, 30 s of fuzzing each).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,4 +18,5 @@ else
     (cd build && ctest --output-on-failure --parallel "$jobs")
 fi
 
+bash scripts/tsan.sh
 bash scripts/fuzz.sh "${DALVUNE_FUZZ_SECONDS:-30}"

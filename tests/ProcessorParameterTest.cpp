@@ -128,7 +128,7 @@ TEST (ProcessorParameter, RandomValuesSurviveASaveAndAReload)
     }
 }
 
-TEST (ProcessorParameter, AHostWritingBetweenStepsOnTheMessageThreadIsToldTheStep)
+TEST (ProcessorParameter, AHostWritingBetweenStepsIsToldTheStepFromTheMessageThread)
 {
     Processor p;
     HostEventLog host;
@@ -140,16 +140,17 @@ TEST (ProcessorParameter, AHostWritingBetweenStepsOnTheMessageThreadIsToldTheSte
     EXPECT_TRUE (host.take().empty()) << "never from inside the host's own call";
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
-    const auto events = host.take();
+    auto events = host.take();
     EXPECT_EQ (HostEventLog::describe (events, ParameterTable::onBypass), "1.000");
-    EXPECT_EQ (HostEventLog::describe (events, ParameterTable::reverbType), "");
-    EXPECT_EQ (HostEventLog::describe (events, ParameterTable::tone), "");
+    EXPECT_EQ (events.size(), 1u);
 
-    // Automation from another thread is taken as it comes, without an answer.
-    std::thread ([&] { parameter (p, ParameterTable::stereoOn).setValue (0.3f); }).join();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+    // Automation on the audio thread: answered from the message thread.
+    std::thread ([&] { parameter (p, ParameterTable::reverbType).setValue (0.3f); }).join();
     EXPECT_TRUE (host.take().empty());
-    EXPECT_EQ (p.getParameter (ParameterTable::stereoOn), 1.0f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+    events = host.take();
+    EXPECT_EQ (HostEventLog::describe (events, ParameterTable::reverbType), "0.500");
+    EXPECT_EQ (events.size(), 1u);
 
     p.removeListener (&host);
 }

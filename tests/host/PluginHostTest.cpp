@@ -1,13 +1,19 @@
 // Loads the built VST3 and LV2 through JUCE's hosting classes and checks what a
 // host sees: identity, parameters, programs and channel layouts.
 
+#include "../HostEventLog.h"
 #include "../gui/XErrors.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
 #include <cstring>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string_view>
 #include <limits>
@@ -111,6 +117,38 @@ protected:
     }
 };
 
+/** The kinds of control a host builds for the parameters: a list of the five models,
+    two switches, four knobs. */
+void checkParameterKinds (juce::AudioPluginInstance& instance, bool formatHasToggles, bool formatListsValues)
+{
+    auto* type = findParameter (instance, "reverbType");
+    ASSERT_NE (type, nullptr);
+    EXPECT_TRUE (type->isDiscrete());
+    EXPECT_EQ (type->getNumSteps(), 5);
+
+    if (formatListsValues)
+        EXPECT_EQ (type->getAllValueStrings(), juce::StringArray ({ "Room", "Hall", "Plate", "Spring", "Shimmer" }));
+
+    for (const char* id : { "onBypass", "stereoOn" })
+    {
+        auto* toggle = findParameter (instance, id);
+        ASSERT_NE (toggle, nullptr);
+        EXPECT_TRUE (toggle->isDiscrete()) << id;
+        EXPECT_EQ (toggle->getNumSteps(), 2) << id;
+
+        if (formatHasToggles)
+            EXPECT_TRUE (toggle->isBoolean()) << id;
+    }
+
+    for (const char* id : { "reverb", "tone", "wetLevel", "dryLevel" })
+    {
+        auto* knob = findParameter (instance, id);
+        ASSERT_NE (knob, nullptr);
+        EXPECT_FALSE (knob->isDiscrete()) << id;
+        EXPECT_FALSE (knob->isBoolean()) << id;
+    }
+}
+
 /** Opens the plug-in's editor in a window as a host does, lets it run, and closes it. */
 void openAndCloseEditor (juce::AudioPluginInstance& instance)
 {
@@ -178,6 +216,7 @@ TEST_F (PluginFormatFixture, Vst3ShowsTheProductToTheHost)
     EXPECT_FALSE (description.isInstrument);
 
     checkIdentityAndParameters (*instance, true);
+    checkParameterKinds (*instance, false, false); // VST3 knows step counts only
 
     ASSERT_EQ (instance->getNumPrograms(), 12);
     for (int p = 0; p < 12; ++p)
@@ -381,6 +420,189 @@ TEST_F (PluginFormatFixture, Vst3KeepsEveryDesignedTextAndStoredValue)
     EXPECT_EQ (ourDocument (*instance) + "\n", golden.getChildFile ("host-state.xml").loadFileAsString());
 }
 
+TEST_F (PluginFormatFixture, Vst3ValueBetweenStepsIsAnsweredWithItsStepAndSurvivesAReload)
+{
+    // What a validator writing random values does, through the host's own parameters.
+    juce::VST3PluginFormat format;
+    auto instance = load (format, DALVUNE_VST3_PATH);
+    ASSERT_NE (instance, nullptr);
+
+    const std::pair<const char*, float> writes[] = { { "onBypass", 0.82f }, { "stereoOn", 0.3f }, { "reverbType", 0.2500001f },
+                                                     { "tone", 0.123f } };
+    const std::pair<const char*, float> steps[] = { { "onBypass", 1.0f }, { "stereoOn", 1.0f }, { "reverbType", 0.5f },
+                                                    { "tone", 0.123f } };
+
+    for (auto [id, value] : writes)
+        findParameter (*instance, id)->setValue (value);
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+
+    for (auto [id, step] : steps)
+        EXPECT_FLOAT_EQ (findParameter (*instance, id)->getValue(), step) << id << " as the host reads it";
+
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+
+    for (auto [id, value] : writes)
+        findParameter (*instance, id)->setValue (1.0f - value);
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    instance->setStateInformation (state.getData(), (int) state.getSize());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    for (auto [id, step] : steps)
+        EXPECT_NEAR (findParameter (*instance, id)->getValue(), step, 5.0e-6f) << id << " after the reload";
+}
+
+TEST_F (PluginFormatFixture, Vst3BypassOfTheHostFadesBothWays)
+{
+    juce::VST3PluginFormat format;
+    auto instance = load (format, DALVUNE_VST3_PATH);
+    ASSERT_NE (instance, nullptr);
+
+    auto* bypass = instance->getBypassParameter();
+    ASSERT_NE (bypass, nullptr) << "the host's own bypass switch";
+    findParameter (*instance, "reverbType")->setValue (0.5f);
+    findParameter (*instance, "wetLevel")->setValue (1.0f);
+
+    // A low sine through a wet plate; the host bypasses it for blocks 32 to 63.
+    constexpr int blockSize = 512, numBlocks = 96;
+    instance->enableAllBuses();
+    instance->prepareToPlay (48000.0, blockSize);
+
+    juce::AudioBuffer<float> block (2, blockSize), input (2, numBlocks * blockSize), output (2, numBlocks * blockSize);
+    juce::MidiBuffer midi;
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            input.setSample (c, i, 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 110.0f * (float) i / 48000.0f));
+
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        if (b == 32)
+            bypass->setValue (1.0f);
+        if (b == 64)
+            bypass->setValue (0.0f);
+
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, input, c, b * blockSize, blockSize);
+
+        instance->processBlock (block, midi);
+
+        for (int c = 0; c < 2; ++c)
+            output.copyFrom (c, b * blockSize, block, c, 0, blockSize);
+    }
+
+    instance->releaseResources();
+
+    const auto largestStep = [&] (int fromBlock, int toBlock)
+    {
+        float largest = 0.0f;
+        for (int c = 0; c < 2; ++c)
+            for (int i = fromBlock * blockSize + 1; i < toBlock * blockSize; ++i)
+                largest = std::max (largest, std::abs (output.getSample (c, i) - output.getSample (c, i - 1)));
+        return largest;
+    };
+
+    const float steady = std::max ({ largestStep (16, 32), largestStep (40, 64), largestStep (80, 96) });
+    EXPECT_LE (largestStep (31, 40), steady * 1.05f) << "into the host's bypass";
+    EXPECT_LE (largestStep (63, 72), steady * 1.05f) << "out of it";
+
+    // Fully faded out, the input passes untouched.
+    for (int c = 0; c < 2; ++c)
+        for (int i = 40 * blockSize; i < 64 * blockSize; ++i)
+            ASSERT_EQ (output.getSample (c, i), input.getSample (c, i)) << "sample " << i;
+
+    EXPECT_FLOAT_EQ (findParameter (*instance, "onBypass")->getValue(), 1.0f) << "the plug-in's own switch is untouched";
+}
+
+/** The X server's pointer, moved and pressed as a person does, over whatever window
+    lies under it: the plug-in's own window inside the host's. */
+class RealMouse
+{
+public:
+    RealMouse() : display (XOpenDisplay (nullptr)) {}
+    ~RealMouse()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    bool isAvailable() const
+    {
+        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+        return display != nullptr && XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor);
+    }
+
+    void moveTo (juce::Point<int> screen)
+    {
+        XTestFakeMotionEvent (display, -1, screen.x, screen.y, CurrentTime);
+        settle();
+    }
+
+    void button (bool down)
+    {
+        XTestFakeButtonEvent (display, 1, down ? True : False, CurrentTime);
+        settle();
+    }
+
+private:
+    void settle()
+    {
+        XFlush (display);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (40);
+    }
+
+    Display* display;
+};
+
+TEST_F (PluginFormatFixture, Vst3HostSeesAKnobDragInThePluginsWindowAsOneGesture)
+{
+    RealMouse mouse;
+    ASSERT_TRUE (mouse.isAvailable()) << "an X server with the XTEST extension";
+
+    juce::VST3PluginFormat format;
+    auto instance = load (format, DALVUNE_VST3_PATH);
+    ASSERT_NE (instance, nullptr);
+
+    HostEventLog host;
+    instance->addListener (&host);
+    const int tone = findParameter (*instance, "tone")->getParameterIndex();
+
+    guitest::ignoreXErrors();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->setTopLeftPosition (60, 60);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (600);
+    host.take();
+
+    // The tone knob's centre, from the panel's layout; dragged upwards by 60 pixels.
+    const auto knob = editor->getScreenPosition() + juce::Point<int> (92 + 32, 122 + 32);
+    mouse.moveTo (knob);
+    mouse.button (true);
+
+    for (int dy = 6; dy <= 60; dy += 6)
+        mouse.moveTo (knob - juce::Point<int> (0, dy));
+
+    mouse.button (false);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+
+    const auto events = host.take();
+    const auto drag = HostEventLog::describe (events, tone);
+    EXPECT_EQ (drag.rfind ("b ", 0), 0u) << drag;
+    EXPECT_EQ (drag.substr (drag.size() - 2), " e") << drag;
+    EXPECT_EQ (std::count (drag.begin(), drag.end(), 'b'), 1) << drag;
+    EXPECT_EQ (std::count (drag.begin(), drag.end(), 'e'), 1) << drag;
+    EXPECT_GE (std::count (drag.begin(), drag.end(), ' '), 3) << drag << ": values inside the gesture";
+    EXPECT_GT (findParameter (*instance, "tone")->getValue(), 0.55f);
+
+    editor->removeFromDesktop();
+    editor.reset();
+    instance->removeListener (&host);
+}
+
 TEST_F (PluginFormatFixture, Lv2ShowsTheProductToTheHost)
 {
     juce::LV2PluginFormat format;
@@ -391,6 +613,7 @@ TEST_F (PluginFormatFixture, Lv2ShowsTheProductToTheHost)
     ASSERT_NE (instance, nullptr);
 
     checkIdentityAndParameters (*instance, false);
+    checkParameterKinds (*instance, true, true);
     EXPECT_GT (tailEnergyAfterImpulse (*instance), 1.0e-4);
 }
 
