@@ -4,6 +4,7 @@
 #include "AudioThreadCounter.h"
 #include "ControlScenarios.h"
 #include "DalvuneTQ5190AudioProcessor.h"
+#include "TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,5 @@ TEST_P (AudioThreadFixture, HostAutomationOnTheAudioThreadNeverAllocatesFreesOrL
     expectNothing (counts, "automation every block");
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, AudioThreadFixture, testing::Values (48000.0, 192000.0),
-                          [] (const testing::TestParamInfo<double>& rate) { return juce::String ((int) rate.param).toStdString() + "Hz"; });
+INSTANTIATE_TEST_SUITE_P (Rates, AudioThreadFixture, testing::Values (48000.0, 192000.0), TestNames::rateName<double>);
 } // namespace

@@ -1,4 +1,5 @@
 #include "ParameterTable.h"
+#include "TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,17 @@ TEST_P (ParameterText, FollowsTheRuleOfItsParameter)
 {
     const auto& c = GetParam();
     EXPECT_EQ (ParameterTable::textFor (c.index, c.value), juce::String (c.text));
+}
+
+std::string textCaseName (const testing::TestParamInfo<TextCase>& info)
+{
+    const auto& c = info.param;
+    const std::string parameter = ParameterTable::isValidIndex (c.index)
+                                      ? ParameterTable::entries[(size_t) c.index].id
+                                      : "Unknown index " + std::to_string (c.index) + " at";
+    const std::string text (c.text);
+    return TestNames::testName (parameter + " " + TestNames::number (c.value) + " is "
+                                + (text.empty() ? "empty" : text));
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, ParameterText, testing::Values (
@@ -38,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P (Table, ParameterText, testing::Values (
     TextCase { ParameterTable::dryLevel, 0.0f, "0.00" },
     TextCase { ParameterTable::dryLevel, 0.9999f, "10.00" },
     TextCase { 7, 0.5f, "" },
-    TextCase { -1, 0.5f, "" }));
+    TextCase { -1, 0.5f, "" }),
+    textCaseName);
 
 TEST (ParameterTable, ModelBandsAreClosedAtTheTop)
 {

@@ -1,5 +1,6 @@
 #include "DalvuneTQ5190AudioProcessor.h"
 #include "PatchDocument.h"
+#include "TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,16 @@ TEST_P (PresetValueReading, DecodesAsDesigned)
     EXPECT_FLOAT_EQ (p->getParameter (c.index), c.expected) << c.text;
 }
 
+// " true " and "true" would otherwise get the same name.
+std::string valueCaseName (const testing::TestParamInfo<ValueCase>& info)
+{
+    const auto& c = info.param;
+    const juce::String text (c.text);
+    const std::string padded = text != text.trim() ? " padded" : "";
+    return TestNames::testName (std::string (c.property) + padded + " " + c.text + " reads "
+                                + TestNames::number (c.expected));
+}
+
 INSTANTIATE_TEST_SUITE_P (Table, PresetValueReading, testing::Values (
     ValueCase { "stereoOn", "true", ParameterTable::stereoOn, 1.0f },
     ValueCase { "stereoOn", " true ", ParameterTable::stereoOn, 1.0f },
@@ -205,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P (Table, PresetValueReading, testing::Values (
     ValueCase { "tone", "7.5", ParameterTable::tone, 1.0f },
     ValueCase { "tone", "-2", ParameterTable::tone, 0.0f },
     ValueCase { "tone", "nan", ParameterTable::tone, 0.0f },
-    ValueCase { "tone", "1e999", ParameterTable::tone, 0.0f }));
+    ValueCase { "tone", "1e999", ParameterTable::tone, 0.0f }),
+    valueCaseName);
 
 TEST (PatchDocument, PresetOfAnotherProductChangesNothing)
 {
@@ -369,7 +381,8 @@ INSTANTIATE_TEST_SUITE_P (Table, HostileState, testing::Values (
                        auto m = good;
                        static_cast<char*> (m.getData())[100] = 0;
                        return m;
-                   } }));
+                   } }),
+    [] (const testing::TestParamInfo<HostileChunk>& caseInfo) { return TestNames::testName (caseInfo.param.what); });
 
 TEST (PatchDocument, MissingAndExtraPartsApplyOnlyWhatIsThere)
 {

@@ -1,6 +1,7 @@
 #include "DalvuneTQ5190AudioProcessor.h"
 #include "HostEventLog.h"
 #include "PresetLibrary.h"
+#include "TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -235,7 +236,12 @@ INSTANTIATE_TEST_SUITE_P (Table, PresetWritePolicy, testing::Values (
     WriteCase { "link loop", [] (auto& f, auto&) { return f.getChildFile ("Loop/x.otqp"); }, false },
     WriteCase { "the folder itself", [] (auto& f, auto&) { return f; }, false },
     WriteCase { "thousands of folders deep", [] (auto&, auto&) { return PresetLibrary::resolve (juce::String::repeatedString ("a\\", 3000) + "x.otqp"); }, false },
-    WriteCase { "an existing subfolder", [] (auto& f, auto&) { return f.getChildFile ("Halls"); }, false }));
+    WriteCase { "an existing subfolder", [] (auto& f, auto&) { return f.getChildFile ("Halls"); }, false }),
+    [] (const testing::TestParamInfo<WriteCase>& caseInfo)
+    {
+        return TestNames::testName (std::string (caseInfo.param.what)
+                                    + (caseInfo.param.allowed ? " allowed" : " refused"));
+    });
 
 TEST_F (PresetLibraryTest, FailedSaveKeepsTheExistingPreset)
 {

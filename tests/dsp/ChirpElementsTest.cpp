@@ -1,3 +1,4 @@
+#include "../TestNames.h"
 #include "SignalTools.h"
 #include "dsp/ChirpDelayLine.h"
 #include "dsp/ChirpDownSampleFilter.h"
@@ -236,7 +237,12 @@ INSTANTIATE_TEST_SUITE_P (TypicalRates, DownSampleFilterBands, testing::Values (
     BandCase { 22050.0f, 0, 4200.0 }, BandCase { 23025.0f, 1, 5600.0 * 23025.0 / 32000.0 }, BandCase { 32000.0f, 1, 5600.0 },
     BandCase { 44100.0f, 2, 4200.0 }, BandCase { 48000.0f, 3, 4200.0 }, BandCase { 88200.0f, 4, 4200.0 },
     BandCase { 96000.0f, 5, 4200.0 }, BandCase { 176400.0f, 6, 4200.0 }, BandCase { 184200.0f, 7, 4200.0 * 184200.0 / 192000.0 },
-    BandCase { 192000.0f, 7, 4200.0 }));
+    BandCase { 192000.0f, 7, 4200.0 }),
+    [] (const testing::TestParamInfo<BandCase>& caseInfo)
+    {
+        return TestNames::testName ("Rate " + TestNames::number (caseInfo.param.rate) + " set "
+                                    + std::to_string (caseInfo.param.set));
+    });
 
 TEST (ChirpDownSampleFilter, PublishedHighRateSetsAreTheRoundingOfTheExactOnes)
 {

@@ -1,3 +1,4 @@
+#include "../TestNames.h"
 #include "GoldenRender.h"
 #include "ModelTools.h"
 #include "dsp/ConcertHallReverb.h"
@@ -138,7 +139,8 @@ TEST_P (HallAtRate, LongTailsStayFiniteAndDecay)
     EXPECT_TRUE (allFiniteAndNormal (runMono (*mono, impulse ((int) rate * 10))));
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, HallAtRate, testing::Values (22050.0f, 44100.0f, 96000.0f, 192000.0f));
+INSTANTIATE_TEST_SUITE_P (Rates, HallAtRate, testing::Values (22050.0f, 44100.0f, 96000.0f, 192000.0f),
+                          TestNames::rateName<float>);
 
 TEST (ConcertHallReverb, GoldenImpulseResponses)
 {

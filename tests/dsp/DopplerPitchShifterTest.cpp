@@ -1,3 +1,4 @@
+#include "../TestNames.h"
 #include "SignalTools.h"
 #include "dsp/DopplerPitchShifter.h"
 
@@ -50,7 +51,12 @@ INSTANTIATE_TEST_SUITE_P (Table, ShifterPitch, testing::Values (
     PitchCase { 12.9f, 0.5f, -1.0, 0.4, true },        // only whole semitones count
     PitchCase { 12.0f, 1.0f, -1.1189, 0.447451, true },  // fine 1.0 adds a semitone
     PitchCase { 0.0f, 0.5f, 0.0, 0.001, true },        // no shift: the taps stand still
-    PitchCase { -12.0f, 0.5f, 0.5, 0.2005, false }));  // an octave down
+    PitchCase { -12.0f, 0.5f, 0.5, 0.2005, false }),   // an octave down
+    [] (const testing::TestParamInfo<PitchCase>& caseInfo)
+    {
+        return TestNames::testName ("Semitones " + TestNames::number (caseInfo.param.semitones) + " fine "
+                                    + TestNames::number (caseInfo.param.fineTune));
+    });
 
 TEST (DopplerPitchShifter, OctaveUpMovesASineToTwiceItsFrequency)
 {

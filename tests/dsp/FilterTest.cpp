@@ -1,3 +1,4 @@
+#include "../TestNames.h"
 #include "SignalTools.h"
 #include "dsp/BiquadFilter.h"
 #include "dsp/CrossHigh10k.h"
@@ -62,7 +63,9 @@ INSTANTIATE_TEST_SUITE_P (TypicalRates, TableFilterCorners, testing::Values (
     CornerCase { 22050.0f, 10000.0, 4200.0 }, CornerCase { 32000.0f, 40000.0 / 3.0, 5600.0 },
     CornerCase { 44100.0f, 10000.0, 4200.0 }, CornerCase { 48000.0f, 10000.0, 4200.0 },
     CornerCase { 88200.0f, 10000.0, 4200.0 }, CornerCase { 96000.0f, 10000.0, 4200.0 },
-    CornerCase { 176400.0f, 10000.0, 4200.0 }, CornerCase { 192000.0f, 10000.0, 4200.0 }));
+    CornerCase { 176400.0f, 10000.0, 4200.0 }, CornerCase { 192000.0f, 10000.0, 4200.0 }),
+    [] (const testing::TestParamInfo<CornerCase>& caseInfo)
+    { return TestNames::testName ("Rate " + TestNames::number (caseInfo.param.rate)); });
 
 TEST (TableFilters, BandEdgesSelectTheSetAbove)
 {
@@ -148,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P (SevenTypes, BiquadResponse, testing::Values (
     BiquadCase { BiquadFilter::highShelf, 30.0f, 23900.0, 20.0, "gain clamped to 20 dB" },
     BiquadCase { BiquadFilter::highShelf, -30.0f, 23900.0, -20.0, "gain clamped to -20 dB" },
     BiquadCase { 7, 6.0f, 5000.0, 0.0, "unknown type passes through" },
-    BiquadCase { -1, 6.0f, 100.0, 0.0, "negative type passes through" }));
+    BiquadCase { -1, 6.0f, 100.0, 0.0, "negative type passes through" }),
+    [] (const testing::TestParamInfo<BiquadCase>& caseInfo) { return TestNames::testName (caseInfo.param.what); });
 
 TEST (BiquadFilter, UnknownTypeIsAnExactPassThroughAndClearForgets)
 {

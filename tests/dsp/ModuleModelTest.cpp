@@ -1,3 +1,4 @@
+#include "../TestNames.h"
 #include "dsp/ModuleModel.h"
 
 #include <gtest/gtest.h>
@@ -196,7 +197,12 @@ TEST_P (FadeLength, FadeOutTakesOneStepPerSample)
 
 INSTANTIATE_TEST_SUITE_P (Rates, FadeLength, testing::Values (std::pair { 44100.0f, 2048 }, std::pair { 48000.0f, 2048 },
                                                                std::pair { 96000.0f, 4096 }, std::pair { 192000.0f, 8192 },
-                                                               std::pair { 22050.0f, 1024 }));
+                                                               std::pair { 22050.0f, 1024 }),
+                          [] (const testing::TestParamInfo<std::pair<float, int>>& caseInfo)
+                          {
+                              return TestNames::testName ("Rate " + TestNames::number (caseInfo.param.first)
+                                                          + " fades over " + std::to_string (caseInfo.param.second));
+                          });
 
 TEST (ModuleModel, FadeReversedHalfWayContinuesFromTheReachedGain)
 {

@@ -1,3 +1,4 @@
+#include "../TestNames.h"
 #include "GoldenRender.h"
 #include "ModelTools.h"
 #include "dsp/PlateReverb3.h"
@@ -119,7 +120,8 @@ TEST_P (PlateAtRate, LongTailsStayFiniteAndDecay)
     EXPECT_LT (windowDb (out.left, out.left.size() - (size_t) rate, out.left.size()), windowDb (out.left, 0, (size_t) rate) - 20.0);
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, PlateAtRate, testing::Values (22050.0f, 44100.0f, 96000.0f, 192000.0f));
+INSTANTIATE_TEST_SUITE_P (Rates, PlateAtRate, testing::Values (22050.0f, 44100.0f, 96000.0f, 192000.0f),
+                          TestNames::rateName<float>);
 
 TEST (PlateReverb3, GoldenImpulseResponses)
 {

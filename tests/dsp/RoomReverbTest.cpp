@@ -1,3 +1,4 @@
+#include "../TestNames.h"
 #include "ModelTools.h"
 #include "dsp/RoomReverb.h"
 
@@ -190,5 +191,6 @@ TEST_P (RoomAtRate, LongSilentTailStaysFiniteAndFreeOfDenormals)
     EXPECT_LT (windowDb (out.left, out.left.size() - (size_t) rate, out.left.size()), -60.0) << "the tail decays";
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, RoomAtRate, testing::Values (22050.0f, 44100.0f, 96000.0f, 192000.0f));
+INSTANTIATE_TEST_SUITE_P (Rates, RoomAtRate, testing::Values (22050.0f, 44100.0f, 96000.0f, 192000.0f),
+                          TestNames::rateName<float>);
 } // namespace

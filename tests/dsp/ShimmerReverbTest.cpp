@@ -1,3 +1,4 @@
+#include "../TestNames.h"
 #include "GoldenRender.h"
 #include "ModelTools.h"
 #include "SignalTools.h"
@@ -138,7 +139,8 @@ TEST_P (ShimmerAtRate, LongTailsStayFiniteAndDecay)
     EXPECT_LT (windowDb (out.left, out.left.size() - (size_t) rate, out.left.size()), windowDb (out.left, 0, (size_t) rate) - 20.0);
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, ShimmerAtRate, testing::Values (22050.0f, 44100.0f, 96000.0f, 192000.0f));
+INSTANTIATE_TEST_SUITE_P (Rates, ShimmerAtRate, testing::Values (22050.0f, 44100.0f, 96000.0f, 192000.0f),
+                          TestNames::rateName<float>);
 
 TEST (ShimmerReverb, DcInputLeavesNoOffsetInTheTail)
 {

@@ -1,3 +1,4 @@
+#include "../TestNames.h"
 #include "GoldenRender.h"
 #include "ModelTools.h"
 #include "dsp/SpringReverb.h"
@@ -54,7 +55,12 @@ TEST_P (SpringLayout, LengthsAndTapsFollowTheSpringDesign)
 INSTANTIATE_TEST_SUITE_P (Rates, SpringLayout, testing::Values (
     LayoutCase { 44100.0f, { 2557, 2927 }, { 1117, 1277 }, { 67, 56 }, { 2579, 2939, 499, 563 }, 5, 2, false },
     LayoutCase { 48000.0f, { 2789, 3181 }, { 1213, 1399 }, { 70, 59 }, { 2797, 3191, 541, 617 }, 11, 2, true },
-    LayoutCase { 22050.0f, { 1279, 1471 }, { 557, 641 }, { 0, 0 }, { 0, 0, 0, 0 }, 3, 1, false }));
+    LayoutCase { 22050.0f, { 1279, 1471 }, { 557, 641 }, { 0, 0 }, { 0, 0, 0, 0 }, 3, 1, false }),
+    [] (const testing::TestParamInfo<LayoutCase>& caseInfo)
+    {
+        return TestNames::testName ("Rate " + TestNames::number (caseInfo.param.rate)
+                                    + (caseInfo.param.oversampled ? " oversampled" : ""));
+    });
 
 TEST (SpringReverb, EchoTapsOfTheLinesAtTheNamedRates)
 {
@@ -340,7 +346,8 @@ TEST_P (SpringAtRate, LongTailsStayFiniteAndFreeOfDenormals)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, SpringAtRate, testing::Values (22050.0f, 32000.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f,
-                                                                 176400.0f, 192000.0f));
+                                                                 176400.0f, 192000.0f),
+                          TestNames::rateName<float>);
 
 TEST (SpringReverb, GoldenImpulseResponses)
 {

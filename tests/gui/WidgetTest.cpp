@@ -1,3 +1,4 @@
+#include "../TestNames.h"
 #include "GuiTestSupport.h"
 
 #include "gui/Ostrel2StateButton.h"
@@ -57,7 +58,12 @@ TEST_P (KnobFrames, TheFrameIsTheCeilingOfTheValuesPosition)
 
 INSTANTIATE_TEST_SUITE_P (Widgets, KnobFrames,
                           testing::Values (KnobCase { 0.0, 0 }, KnobCase { 0.001, 1 }, KnobCase { 0.5, 50 },
-                                           KnobCase { 0.29, 29 }, KnobCase { 0.999, 100 }, KnobCase { 1.0, 100 }));
+                                           KnobCase { 0.29, 29 }, KnobCase { 0.999, 100 }, KnobCase { 1.0, 100 }),
+                          [] (const testing::TestParamInfo<KnobCase>& caseInfo)
+                          {
+                              return TestNames::testName ("Value " + TestNames::number (caseInfo.param.value)
+                                                          + " is frame " + std::to_string (caseInfo.param.frame));
+                          });
 
 TEST (Widgets, KnobWithoutImageDrawsNothingAndReadsItsValueAsTime)
 {
@@ -97,7 +103,12 @@ TEST_P (SelectorFrames, TheFrameIsTheFloorAndFillsOnlyTheKnobArea)
 
 INSTANTIATE_TEST_SUITE_P (Widgets, SelectorFrames,
                           testing::Values (SelectorCase { 0.0, 0 }, SelectorCase { 0.25, 1 }, SelectorCase { 0.3, 1 },
-                                           SelectorCase { 0.74, 2 }, SelectorCase { 0.75, 3 }, SelectorCase { 1.0, 4 }));
+                                           SelectorCase { 0.74, 2 }, SelectorCase { 0.75, 3 }, SelectorCase { 1.0, 4 }),
+                          [] (const testing::TestParamInfo<SelectorCase>& caseInfo)
+                          {
+                              return TestNames::testName ("Value " + TestNames::number (caseInfo.param.value)
+                                                          + " is frame " + std::to_string (caseInfo.param.frame));
+                          });
 
 TEST (Widgets, SelectorLabelRectanglesFollowTheirIndexRules)
 {
@@ -227,7 +238,9 @@ TEST_P (ButtonFrames, DrawTheFrameOfTheirState)
     EXPECT_NEAR ((int) pixel.getAlpha(), (int) c.alpha, 1) << c.what;
 
     if (pixel.getAlpha() > 0)
+    {
         EXPECT_EQ ((int) std::lround (pixel.getRed() / 60.0), c.frame) << c.what;
+    }
 }
 
 template <typename Button>
@@ -255,7 +268,8 @@ INSTANTIATE_TEST_SUITE_P (
                      ButtonCase { "footswitch off pressed", maker<Ostrel4StateButton3PDT>(), 4, false, S::buttonDown, true, 1, 255 },
                      ButtonCase { "footswitch on", maker<Ostrel4StateButton3PDT>(), 4, true, S::buttonOver, true, 2, 255 },
                      ButtonCase { "footswitch on pressed", maker<Ostrel4StateButton3PDT>(), 4, true, S::buttonDown, true, 3, 255 },
-                     ButtonCase { "footswitch disabled", maker<Ostrel4StateButton3PDT>(), 4, true, S::buttonNormal, false, 2, 102 }));
+                     ButtonCase { "footswitch disabled", maker<Ostrel4StateButton3PDT>(), 4, true, S::buttonNormal, false, 2, 102 }),
+    [] (const testing::TestParamInfo<ButtonCase>& caseInfo) { return TestNames::testName (caseInfo.param.what); });
 
 TEST (Widgets, ClicksToggleTheToggleAndOnlyHoldTheKick)
 {

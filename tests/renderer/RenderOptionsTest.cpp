@@ -1,5 +1,6 @@
 #include "RenderOptions.h"
 
+#include "../TestNames.h"
 #include "ParameterTable.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,13 @@ TEST_P (RenderOptionsAutomation, ChangesComeInTimeOrderAndEqualTimesInTheOrderGi
     EXPECT_EQ (o.automation, GetParam().automation);
 }
 
+std::string automatedLineName (const testing::TestParamInfo<AutomatedLine>& info)
+{
+    return TestNames::testName ("Line" + std::to_string (info.index) + " "
+                                + std::to_string (info.param.parameters.size()) + " fixed "
+                                + std::to_string (info.param.automation.size()) + " automated");
+}
+
 INSTANTIATE_TEST_SUITE_P (Table, RenderOptionsAutomation, testing::Values (
     AutomatedLine { "--at 2:wetLevel=1 --at 0.5:dryLevel=0 --at=2:wetLevel=0.25 --wet 0.1 --at 0:wetLevel=0.75 --at 0.5:tone=0.3 a b",
                     { { ParameterTable::wetLevel, 0.1f } },
@@ -75,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P (Table, RenderOptionsAutomation, testing::Values (
     // --param as with --at.
     AutomatedLine { "--param reverbType=spring --param stereoOn=On --at 1.25:reverbType=Plate --at 0.125:onBypass=off a b",
                     { { ParameterTable::reverbType, 0.75f }, { ParameterTable::stereoOn, 1.0f } },
-                    { { 0.125, ParameterTable::onBypass, 0.0f }, { 1.25, ParameterTable::reverbType, 0.5f } } }));
+                    { { 0.125, ParameterTable::onBypass, 0.0f }, { 1.25, ParameterTable::reverbType, 0.5f } } }),
+    automatedLineName);
 
 struct BadLine
 {
@@ -92,6 +101,13 @@ TEST_P (RenderOptionsRefuse, WithAOneLineReason)
     ASSERT_TRUE (result.failed()) << GetParam().line;
     EXPECT_TRUE (result.getErrorMessage().contains (GetParam().reason)) << result.getErrorMessage();
     EXPECT_FALSE (result.getErrorMessage().containsChar ('\n'));
+}
+
+// Two lines differ only in punctuation, so the position keeps their names apart.
+std::string badLineName (const testing::TestParamInfo<BadLine>& info)
+{
+    const std::string line (info.param.line);
+    return TestNames::testName ("Line" + std::to_string (info.index) + " " + (line.empty() ? "empty" : line));
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, RenderOptionsRefuse, testing::Values (
@@ -127,5 +143,6 @@ INSTANTIATE_TEST_SUITE_P (Table, RenderOptionsRefuse, testing::Values (
     BadLine { "--tail forever a b", "--tail" },
     BadLine { "--rate 1000 --impulse a", "--rate" },
     BadLine { "--stereo=1 a b", "takes no value" },
-    BadLine { "--list-params extra", "unexpected argument" }));
+    BadLine { "--list-params extra", "unexpected argument" }),
+    badLineName);
 } // namespace

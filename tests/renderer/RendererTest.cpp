@@ -2,6 +2,7 @@
 // automation is checked sample by sample on renders made in process as well.
 
 #include "../AudioThreadCounter.h"
+#include "../TestNames.h"
 #include "DalvuneTQ5190AudioProcessor.h"
 #include "Renderer.h"
 
@@ -458,5 +459,6 @@ INSTANTIATE_TEST_SUITE_P (Table, RendererErrors, testing::Values (
     FailingRun { "value out of range", { "--tone", "3", "IN", "OUT" }, "out of range" },
     FailingRun { "malformed automation", { "--at", "later:wetLevel=1", "IN", "OUT" }, "time is not a number in --at" },
     FailingRun { "output folder missing", { "IN", "NOWHERE" }, "cannot write output" },
-    FailingRun { "mono out of stereo", { "--mono-out", "STEREO", "OUT" }, "--mono-out" }));
+    FailingRun { "mono out of stereo", { "--mono-out", "STEREO", "OUT" }, "--mono-out" }),
+    [] (const testing::TestParamInfo<FailingRun>& caseInfo) { return TestNames::testName (caseInfo.param.what); });
 } // namespace
