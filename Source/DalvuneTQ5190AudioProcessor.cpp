@@ -587,14 +587,17 @@ bool DalvuneTQ5190AudioProcessor::mayCallListenersNow() const noexcept
 
 void DalvuneTQ5190AudioProcessor::announceAll()
 {
-    if (! mayCallListenersNow())
-    {
+    if (mayCallListenersNow())
+        announce (allParameters);
+    else
         pendingAnnouncements.fetch_or (allParameters, std::memory_order_relaxed);
-        return;
-    }
+}
 
+void DalvuneTQ5190AudioProcessor::announce (juce::uint32 parameters)
+{
     for (int i = 0; i < ParameterTable::count; ++i)
-        sendParamChangeMessageToListeners (i, getParameter (i));
+        if ((parameters & (1u << i)) != 0)
+            sendParamChangeMessageToListeners (i, getParameter (i));
 }
 
 void DalvuneTQ5190AudioProcessor::beginParameterGesture (int index)
@@ -618,10 +621,7 @@ void DalvuneTQ5190AudioProcessor::timerCallback()
     for (auto* model : models)
         model->deliverArrangementMessages();
 
-    if (const auto pending = pendingAnnouncements.exchange (0, std::memory_order_relaxed); pending != 0)
-        for (int i = 0; i < ParameterTable::count; ++i)
-            if ((pending & (1u << i)) != 0)
-                sendParamChangeMessageToListeners (i, getParameter (i));
+    announce (pendingAnnouncements.exchange (0, std::memory_order_relaxed));
 }
 
 //==============================================================================
@@ -814,6 +814,24 @@ void DalvuneTQ5190AudioProcessor::applyValueElements (const juce::XmlElement* el
     }
 }
 
+int DalvuneTQ5190AudioProcessor::readChannels (const juce::XmlElement& parent, int program)
+{
+    auto& slot = programs[(size_t) program];
+    int channel = 0;
+
+    for (auto* channelElement : parent.getChildIterator())
+    {
+        if (channel >= ProgramSlot::numChannels)
+            break;
+
+        slot.setPresetPath (channel, PatchDocument::attributeAt (*channelElement, 1));
+        readValueElements (channelElement->getFirstChildElement(), program, channel);
+        ++channel;
+    }
+
+    return channel;
+}
+
 void DalvuneTQ5190AudioProcessor::readPrograms (const juce::XmlElement& root)
 {
     int chosenProgram = 0, chosenChannel = 0;
@@ -835,23 +853,12 @@ void DalvuneTQ5190AudioProcessor::readPrograms (const juce::XmlElement& root)
             const int storedChannel = PatchDocument::intAttributeAt (*preset, 1);
             slot.activeChannel.store (PatchDocument::channelFrom (storedChannel));
 
-            int channel = 0;
+            const int channelsRead = readChannels (*preset, program);
 
-            for (auto* channelElement : preset->getChildIterator())
+            if (program == activePreset && juce::isPositiveAndBelow (storedChannel, channelsRead))
             {
-                if (channel >= ProgramSlot::numChannels)
-                    break;
-
-                slot.setPresetPath (channel, PatchDocument::attributeAt (*channelElement, 1));
-                readValueElements (channelElement->getFirstChildElement(), program, channel);
-
-                if (program == activePreset && channel == storedChannel)
-                {
-                    chosenProgram = program;
-                    chosenChannel = channel;
-                }
-
-                ++channel;
+                chosenProgram = program;
+                chosenChannel = storedChannel;
             }
 
             ++program;
@@ -874,17 +881,7 @@ void DalvuneTQ5190AudioProcessor::readCurrentProgram (const juce::XmlElement& ro
             continue;
 
         slot.activeChannel.store (PatchDocument::channelFrom (PatchDocument::intAttributeAt (*properties, 3)));
-        int channel = 0;
-
-        for (auto* channelElement : properties->getChildIterator())
-        {
-            if (channel >= ProgramSlot::numChannels)
-                break;
-
-            slot.setPresetPath (channel, PatchDocument::attributeAt (*channelElement, 1));
-            readValueElements (channelElement->getFirstChildElement(), program, channel);
-            ++channel;
-        }
+        readChannels (*properties, program);
     }
 
     copyProgramToLiveValues();

@@ -223,6 +223,10 @@ private:
         no message loop at all), from the timer otherwise. */
     void announceAll();
 
+    /** Message thread: tells every listener the current value of each parameter
+        whose bit is set. */
+    void announce (juce::uint32 parameters);
+
     /** Tells the listeners, the host and the editor that the program changed. */
     void announceProgramChange();
 
@@ -254,6 +258,9 @@ private:
     /** The whole-state writers' work: every program from a host state, or both
         channels of the current program; then the live values follow. */
     void readPrograms (const juce::XmlElement& root);
+
+    /** Reads up to two channel elements of `parent` into a program; returns how many. */
+    int readChannels (const juce::XmlElement& parent, int program);
     void readCurrentProgram (const juce::XmlElement& root);
 
     std::atomic<int> currentProgram { 0 };

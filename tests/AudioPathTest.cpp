@@ -40,8 +40,9 @@ Buffer noise (int numChannels, int numSamples, unsigned seed = 11)
     return buffer;
 }
 
-/** Processes a whole buffer in host blocks of the given size. */
-void run (Processor& p, Buffer& buffer, int blockSize)
+/** Processes a whole buffer in host blocks of the given size; through the host's
+    bypass where `bypassedByHost` says so for a block's first sample. */
+void run (Processor& p, Buffer& buffer, int blockSize, const std::function<bool (int start)>& bypassedByHost = {})
 {
     juce::MidiBuffer midi;
 
@@ -49,7 +50,11 @@ void run (Processor& p, Buffer& buffer, int blockSize)
     {
         const int n = std::min (blockSize, buffer.getNumSamples() - start);
         Buffer view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
-        p.processBlock (view, midi);
+
+        if (bypassedByHost && bypassedByHost (start))
+            p.processBlockBypassed (view, midi);
+        else
+            p.processBlock (view, midi);
     }
 }
 
@@ -141,24 +146,6 @@ TEST (AudioPath, BypassFadesLinearlyToTheDryInputThenLeavesTheBlockUntouched)
             ASSERT_EQ (after.getSample (c, i), untouched.getSample (c, i));
 }
 
-/** Processes a buffer in blocks of 512, through the host's bypass where `bypassed`
-    says so for the block's first sample. */
-void runWithHostBypass (Processor& p, Buffer& buffer, const std::function<bool (int)>& bypassed)
-{
-    juce::MidiBuffer midi;
-
-    for (int start = 0; start < buffer.getNumSamples(); start += 512)
-    {
-        Buffer view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
-                     std::min (512, buffer.getNumSamples() - start));
-
-        if (bypassed (start))
-            p.processBlockBypassed (view, midi);
-        else
-            p.processBlock (view, midi);
-    }
-}
-
 TEST (AudioPath, TheHostsBypassTakesTheSameFadesAsOnBypass)
 {
     for (auto [numIn, numOut] : { std::pair { 2, 2 }, std::pair { 1, 2 }, std::pair { 1, 1 } })
@@ -171,7 +158,7 @@ TEST (AudioPath, TheHostsBypassTakesTheSameFadesAsOnBypass)
         // Bypassed from 8192 to 16384 by the host in one, by onBypass in the other.
         auto a = noise (numOut, 24576);
         auto b = a;
-        runWithHostBypass (*hostBypassed, a, [] (int start) { return start >= 8192 && start < 16384; });
+        run (*hostBypassed, a, 512, [] (int start) { return start >= 8192 && start < 16384; });
 
         juce::MidiBuffer midi;
         for (int start = 0; start < b.getNumSamples(); start += 512)
@@ -211,7 +198,7 @@ TEST (AudioPath, TogglingTheHostsBypassMidSignalMakesNoJump)
         return largest;
     };
 
-    runWithHostBypass (*p, buffer, [] (int start) { return start >= 16384 && start < 32768; });
+    run (*p, buffer, 512, [] (int start) { return start >= 16384 && start < 32768; });
 
     const float before = steadyStep (buffer, 8192, 16384);
     const float bypassed = steadyStep (buffer, 20480, 32768);

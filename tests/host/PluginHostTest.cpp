@@ -257,7 +257,8 @@ TEST_F (PluginFormatFixture, Vst3WritesGoThroughTheProcessorsSetter)
 }
 
 /** Noise in, 48 kHz stereo blocks of 512; `beforeBlock` runs before each block as a
-    host's automation does. Returns the whole output. */
+    host's automation does, and may put its own input in the block. Returns the whole
+    output. */
 juce::AudioBuffer<float> playNoise (juce::AudioPluginInstance& instance, int numBlocks,
                                     const std::function<void (int block, juce::AudioBuffer<float>& input)>& beforeBlock)
 {
@@ -467,33 +468,22 @@ TEST_F (PluginFormatFixture, Vst3BypassOfTheHostFadesBothWays)
 
     // A low sine through a wet plate; the host bypasses it for blocks 32 to 63.
     constexpr int blockSize = 512, numBlocks = 96;
-    instance->enableAllBuses();
-    instance->prepareToPlay (48000.0, blockSize);
-
-    juce::AudioBuffer<float> block (2, blockSize), input (2, numBlocks * blockSize), output (2, numBlocks * blockSize);
-    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> input (2, numBlocks * blockSize);
 
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < input.getNumSamples(); ++i)
             input.setSample (c, i, 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 110.0f * (float) i / 48000.0f));
 
-    for (int b = 0; b < numBlocks; ++b)
-    {
-        if (b == 32)
-            bypass->setValue (1.0f);
-        if (b == 64)
-            bypass->setValue (0.0f);
+    const auto output = playNoise (*instance, numBlocks, [&] (int b, juce::AudioBuffer<float>& block)
+                                   {
+                                       if (b == 32)
+                                           bypass->setValue (1.0f);
+                                       if (b == 64)
+                                           bypass->setValue (0.0f);
 
-        for (int c = 0; c < 2; ++c)
-            block.copyFrom (c, 0, input, c, b * blockSize, blockSize);
-
-        instance->processBlock (block, midi);
-
-        for (int c = 0; c < 2; ++c)
-            output.copyFrom (c, b * blockSize, block, c, 0, blockSize);
-    }
-
-    instance->releaseResources();
+                                       for (int c = 0; c < 2; ++c)
+                                           block.copyFrom (c, 0, input, c, b * blockSize, blockSize);
+                                   });
 
     const auto largestStep = [&] (int fromBlock, int toBlock)
     {
