@@ -1,49 +1,38 @@
 #pragma once
 
-#include "ParameterTable.h"
 #include "PatchLoadResult.h"
-#include "ProgramSlot.h"
-#include "dsp/ConcertHallReverb.h"
-#include "dsp/PlateReverb3.h"
-#include "dsp/RoomReverb.h"
-#include "dsp/ShimmerReverb.h"
-#include "dsp/SpringReverb.h"
+#include "ProcessorParameter.h"
+#include "ProgramBank.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
-#include <mutex>
+#include <memory>
 
-class ProcessorParameter;
+class AudioEngine;
 
-/** The object the host talks to: identity, the seven parameters stored per program
-    and per A/B channel, the twelve host programs and the flags that tell the editor
-    what to refresh.
+/** The object the host talks to: identity, the seven parameters, the twelve host
+    programs with A/B channels, the state, and the flags that tell the editor what to
+    refresh. It coordinates three parts with one job each: the program bank holds the
+    values, the patch document reads and writes them as XML, the audio engine plays
+    them. Its own work is telling hosts, listeners and the editor about changes.
 
     Parameters are addressed by index as in the rest of the product; the seven
     host-facing parameter objects forward to getParameter/setParameter, so a host
     write, an editor write and a program change all take the same path.
 
     Threads: hosts may call the parameter and program functions and the state
-    functions from any thread, the audio thread included, while audio runs. None of
-    them waits for the audio path or for a program change; the whole-state writers
-    (setStateInformation, setCurrentProgramStateInformation) wait only for each
-    other, and a state read retries while one of them is writing instead of waiting.
-    Listeners are told about a program change at once on the message thread and from
-    the message thread's timer otherwise, so that no listener lock is ever taken on
-    the audio thread. */
+    functions from any thread, the audio thread included, while audio runs (see
+    ProgramBank). Listeners are told about a program change at once on the message
+    thread and from the message thread's timer otherwise, so that no listener lock is
+    ever taken on the audio thread. */
 class DalvuneTQ5190AudioProcessor : public juce::AudioProcessor,
+                                    public ProcessorParameter::Owner,
                                     public juce::Timer
 {
 public:
-    static constexpr int numPrograms = 12;
-    static constexpr double modelSwitchDelaySeconds = 0.05;
-    static constexpr int minimumScratchLength = 16384;
-
-    /** Doubles of idle model memory zeroed per sample processed (2 KB): the biggest
-        model is silent again within about 16 ms of audio at any rate. */
-    static constexpr int cleaningPerSample = 256;
+    static constexpr int numPrograms = ProgramBank::numPrograms;
 
     DalvuneTQ5190AudioProcessor();
     ~DalvuneTQ5190AudioProcessor() override;
@@ -79,11 +68,9 @@ public:
     using AudioProcessor::getParameterText;
     float getParameterDefaultValue (int index) override;
 
-    /** Clamps to 0..1, takes the step of a switch or of the model selector (see
-        ParameterTable::snap), stores into the active channel of the current program
-        and the live values, and flags the editor. A newly written reverb type (re)arms
-        the model switch, which the audio path makes once the type has rested for 50 ms
-        of audio. */
+    /** Stores into the active channel of the current program (see ProgramBank::set)
+        and flags the editor. A newly written reverb type (re)arms the model switch,
+        which the audio path makes once the type has rested for 50 ms of audio. */
     void setParameter (int index, float value) override;
 
     /** Sets a parameter and tells the host and every parameter listener. */
@@ -94,7 +81,7 @@ public:
 
     /** Any thread: the host and the listeners hear the parameter's current value from
         the message thread's next timer tick. */
-    void announceLater (int index) noexcept;
+    void announceLater (int index) noexcept override;
 
     /** True on the message thread, or anywhere in a process with no message loop:
         where listeners may be called at once. Never locks. */
@@ -137,7 +124,7 @@ public:
     std::unique_ptr<juce::XmlElement> createPatchXml (bool oneChannel) const;
 
     /** Reads the host state, or a preset file into the active channel through the
-        host-notifying setter path. */
+        host-notifying setter path, each value as one gesture. */
     PatchLoadResult loadPatchXml (std::unique_ptr<juce::XmlElement> element, bool fromPresetFile);
 
     /** Both channels of the current program. */
@@ -151,14 +138,15 @@ public:
     // A/B compare of the current program (message thread).
     int getActiveChannel() const;
 
-    /** Makes a channel active and announces all seven values, so the host and the
-        audio path follow it (a different reverb type crossfades 50 ms later). */
+    /** Makes a channel active and announces all seven values, each as one gesture, so
+        the host and the audio path follow it (a different reverb type crossfades 50 ms
+        later). */
     void selectChannel (int channel);
 
     /** Copies one channel's values over the other's; announces nothing. */
     void copyChannel (int fromChannel, int toChannel);
 
-    /** The live value of a parameter, as the audio path sees it. */
+    /** The value of a parameter as the audio path plays it. */
     float getLiveValue (int index) const noexcept;
 
     /** Message thread: sends the models' arrangement messages, which the audio
@@ -166,17 +154,12 @@ public:
     void timerCallback() override;
 
     //==============================================================================
-    // The audio path's own state, for tests and tools on the thread that processes.
-    int getRampLength() const noexcept { return rampLength; }
-    int getScratchLength() const noexcept { return scratchLength; }
-    int getSwitchDelaySamples() const noexcept { return switchDelaySamples; }
+    /** The values and preset paths, for the parts that read or write them whole (the
+        preset library). */
+    const ProgramBank& getProgramBank() const noexcept { return bank; }
 
-    /** Samples of audio until the pending model switch, or -1 when none is pending. */
-    int getSamplesUntilSwitch() const noexcept { return samplesUntilSwitch; }
-    int getActiveModel() const noexcept { return activeModel; }
-    int getIncomingModel() const noexcept { return incomingModel; }
-    bool isCrossfading() const noexcept { return crossfadeActive; }
-    ModuleModel& getModel (int modelIndex) noexcept { return *models[(size_t) modelIndex]; }
+    /** The audio path, for tests and tools on the thread that processes. */
+    AudioEngine& getEngine() noexcept;
 
     //==============================================================================
     // Raised here from any thread, tested and cleared by the editor's refresh timer.
@@ -187,37 +170,6 @@ public:
 private:
     /** Both block entries; a host bypass fades the reverb out like onBypass. */
     void process (juce::AudioBuffer<float>&, bool bypassedByHost) noexcept;
-
-    /** The block path for at most scratchLength samples. */
-    void processChunk (float* left, float* right, int numSamples, int numIn, int numOut) noexcept;
-
-    /** Configures every model from the live values (from prepareToPlay). */
-    void prepareModels();
-
-    /** Resets and prepares model k and starts the crossfade to it. */
-    void startSwitch (int k) noexcept;
-
-    /** Zeroes a bounded share of the memory of models that are not heard, so that a
-        model restarting from silence finds a silent bank (see ModelMemory). */
-    void cleanIdleMemory (int numSamples, bool modelsRun) noexcept;
-
-    bool isHeard (int modelIndex) const noexcept
-    {
-        return modelIndex == activeModel || (crossfadeActive && modelIndex == incomingModel);
-    }
-
-    /** Hands a value to all five models; a changed value is reported to the target only. */
-    void pushValue (int ModuleModel::ParameterSlots::*slot, float value, float& lastPushed, ModuleModel& target) noexcept;
-
-    /** Sets the live value of a parameter; `written` is the clamped value as it was
-        written, before any step was taken, which is what restarts the model switch's
-        wait. */
-    void setLiveValue (int index, float written, float value) noexcept;
-
-    /** Makes the live values those of the current program's active channel. Hosts may
-        select programs from several threads at once: a copy that another one overlapped
-        is made again, so the last one leaves one program's values, never a mix. */
-    void copyProgramToLiveValues() noexcept;
 
     /** Tells every listener about the seven values: now on the message thread (or with
         no message loop at all), from the timer otherwise. */
@@ -230,94 +182,17 @@ private:
     /** Tells the listeners, the host and the editor that the program changed. */
     void announceProgramChange();
 
-    /** Held while a whole-state writer writes: see wholeStateVersion. */
-    class WholeStateWrite
-    {
-    public:
-        explicit WholeStateWrite (DalvuneTQ5190AudioProcessor&);
-        ~WholeStateWrite();
+    ProgramBank bank;
 
-    private:
-        DalvuneTQ5190AudioProcessor& owner;
-        const std::lock_guard<std::mutex> lock;
-    };
-
-    /** Runs `build` until no whole-state writer ran meanwhile. */
-    template <typename Build>
-    auto readWholeState (Build&& build) const;
-
-    ProgramSlot& currentSlot() noexcept;
-    const ProgramSlot& currentSlot() const noexcept;
-    void initialisePrograms();
-
-    std::unique_ptr<juce::XmlElement> createDocumentRoot() const;
-    static void addValueElements (juce::XmlElement& parent, const ProgramSlot& slot, int channel);
-    void readValueElements (const juce::XmlElement* first, int program, int channel);
-    void applyValueElements (const juce::XmlElement* first);
-
-    /** The whole-state writers' work: every program from a host state, or both
-        channels of the current program; then the live values follow. */
-    void readPrograms (const juce::XmlElement& root);
-
-    /** Reads up to two channel elements of `parent` into a program; returns how many. */
-    int readChannels (const juce::XmlElement& parent, int program);
-    void readCurrentProgram (const juce::XmlElement& root);
-
-    std::atomic<int> currentProgram { 0 };
-    std::array<ProgramSlot, numPrograms> programs;
-    std::array<std::atomic<float>, ParameterTable::count> currentValues;
-
-    // The five models, held for the processor's whole life in model-index order; the
-    // audio path reaches them through `models`.
-    RoomReverb roomReverb;
-    ConcertHallReverb hallReverb;
-    PlateReverb3 plateReverb;
-    SpringReverb springReverb;
-    ShimmerReverb shimmerReverb;
-    const std::array<ModuleModel*, ParameterTable::numModels> models { &roomReverb, &hallReverb, &plateReverb,
-                                                                      &springReverb, &shimmerReverb };
-
-    // Audio path (audio thread).
-    juce::int16 rampLength = 2048;
-    juce::int16 bypassCounter = 2048;
-    float bypassGain = 1.0f;
-    float bypassTarget = 1.0f;
-    float bypassStep = 0.0f;
-    bool isOn = true;
-    int activeModel = 0;
-    int incomingModel = 0;
-    bool crossfadeActive = false;
-    float crossfadeGain = 1.0f;
-    float crossfadeStep = 0.0f;
-    bool lastStereoOn = false;
-    float lastReverb = 0.5f, lastTone = 0.5f, lastWetLevel = 0.5f, lastDryLevel = 0.5f;
-    int scratchLength = 0;
-    juce::HeapBlock<float> dryLeft, dryRight, crossfadeLeft, crossfadeRight;
-
-    bool bypassedByHost = false;
+    // On the heap: the models' state is large, and a processor made on a small stack
+    // (a thread's, a test's) must not overflow it.
+    std::unique_ptr<AudioEngine> engine;
 
     std::array<ProcessorParameter*, ParameterTable::count> parameterObjects {};
     std::atomic<juce::Thread::ThreadID> messageThread;
 
     // Parameters whose value the timer announces (bit per index).
     std::atomic<juce::uint32> pendingAnnouncements { 0 };
-
-    // Counts copies of a program into the live values; see copyProgramToLiveValues.
-    std::atomic<juce::uint32> programCopies { 0 };
-
-    // Whole-state writers take the lock and hold the version odd while they write;
-    // readers never lock, they read again when the version moved.
-    std::mutex wholeStateWriteLock;
-    std::atomic<juce::uint32> wholeStateVersion { 0 };
-
-    // The model-switch debounce, counted in audio so that an offline render switches
-    // where real-time playback does: any thread counts a change of the reverb type;
-    // the audio thread starts the 50 ms at the block that first sees the count move.
-    std::atomic<juce::uint32> typeChanges { 0 };
-    std::atomic<float> lastWrittenType { 0.0f };
-    juce::uint32 typeChangesSeen = 0;
-    int switchDelaySamples = 2400;
-    int samplesUntilSwitch = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DalvuneTQ5190AudioProcessor)
 };

@@ -78,6 +78,235 @@ float decode (int parameterIndex, const juce::String& text)
 
 namespace
 {
+// Where each attribute the reader needs stands in its element, in the order the
+// writer below puts them.
+namespace Position
+{
+constexpr int productId = 0;          // Properties: deviceProductID
+constexpr int presetVersion = 2;      // Properties: presetVersion
+constexpr int activeEntry = 3;        // Properties: activePreset (host state) or activeChannel
+constexpr int presetActiveChannel = 1; // Preset: activeChannel
+constexpr int channelPresetPath = 1;  // Channel: presetPath
+constexpr int valueProperty = 0;      // Value: property
+} // namespace Position
+
+std::unique_ptr<juce::XmlElement> createRoot()
+{
+    auto root = std::make_unique<juce::XmlElement> (rootTag);
+    root->setAttribute ("version", formatVersion);
+    root->createNewChildElement (deviceNameTag)->addTextElement (deviceName);
+
+    auto* properties = root->createNewChildElement (propertiesTag);
+    properties->setAttribute ("deviceProductID", productId);
+    properties->setAttribute ("deviceVersion", deviceVersion);
+    properties->setAttribute ("presetVersion", presetVersion);
+    return root;
+}
+
+juce::XmlElement& propertiesOf (juce::XmlElement& root)
+{
+    return *root.getChildByName (propertiesTag);
+}
+
+void addValues (juce::XmlElement& parent, const ChannelSettings& channel)
+{
+    for (int i = 0; i < ParameterTable::count; ++i)
+    {
+        auto* value = parent.createNewChildElement (valueTag);
+        value->setAttribute ("property", ParameterTable::entries[(size_t) i].id);
+        value->setAttribute ("type", typeOf (i));
+        value->addTextElement (encode (i, channel.values[(size_t) i]));
+    }
+}
+
+void addChannels (juce::XmlElement& parent, const ProgramSettings& program)
+{
+    for (int c = 0; c < ProgramSettings::numChannels; ++c)
+    {
+        auto* channel = parent.createNewChildElement (channelTag);
+        channel->setAttribute ("channel", c);
+        channel->setAttribute ("presetPath", program.channels[(size_t) c].presetPath);
+        addValues (*channel, program.channels[(size_t) c]);
+    }
+}
+
+/** Calls `use` with the parameter index and value of every recognised value element
+    among the siblings from `first` on. */
+template <typename Use>
+void forEachValue (const juce::XmlElement* first, Use&& use)
+{
+    for (auto* element = first; element != nullptr; element = element->getNextElement())
+    {
+        const int index = ParameterTable::indexForId (attributeAt (*element, Position::valueProperty));
+
+        if (index >= 0)
+            use (index, decode (index, element->getAllSubText()));
+    }
+}
+
+/** Reads up to two channel elements of `parent` over a program; returns how many. */
+int readChannels (const juce::XmlElement& parent, ProgramSettings& program)
+{
+    int c = 0;
+
+    for (auto* element : parent.getChildIterator())
+    {
+        if (c >= ProgramSettings::numChannels)
+            break;
+
+        auto& channel = program.channels[(size_t) c];
+        channel.presetPath = attributeAt (*element, Position::channelPresetPath);
+        forEachValue (element->getFirstChildElement(), [&channel] (int index, float value) { channel.values[(size_t) index] = value; });
+        ++c;
+    }
+
+    return c;
+}
+
+const juce::XmlElement* findProperties (const juce::XmlElement& root)
+{
+    for (auto* child : root.getChildIterator())
+        if (hasTag (*child, propertiesTag))
+            return child;
+
+    return nullptr;
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> writeBank (const BankSettings& settings)
+{
+    auto root = createRoot();
+    auto& properties = propertiesOf (*root);
+    properties.setAttribute ("activePreset", settings.currentProgram);
+
+    for (int p = 0; p < BankSettings::numPrograms; ++p)
+    {
+        const auto& program = settings.programs[(size_t) p];
+        auto* preset = properties.createNewChildElement (presetTag);
+        preset->setAttribute ("preset", p);
+        preset->setAttribute ("activeChannel", program.activeChannel);
+        addChannels (*preset, program);
+    }
+
+    return root;
+}
+
+std::unique_ptr<juce::XmlElement> writeProgram (const ProgramSettings& program)
+{
+    auto root = createRoot();
+    auto& properties = propertiesOf (*root);
+    properties.setAttribute ("activeChannel", program.activeChannel);
+    addChannels (properties, program);
+    return root;
+}
+
+std::unique_ptr<juce::XmlElement> writePreset (const ChannelSettings& channel)
+{
+    auto root = createRoot();
+    addValues (propertiesOf (*root), channel);
+    return root;
+}
+
+void readBank (const juce::XmlElement& root, BankSettings& settings)
+{
+    int chosenProgram = 0, chosenChannel = 0;
+
+    for (auto* properties : root.getChildIterator())
+    {
+        if (! hasTag (*properties, propertiesTag))
+            continue;
+
+        const int activePreset = intAttributeAt (*properties, Position::activeEntry);
+        int p = 0;
+
+        for (auto* preset : properties->getChildIterator())
+        {
+            if (p >= BankSettings::numPrograms)
+                break;
+
+            auto& program = settings.programs[(size_t) p];
+            const int storedChannel = intAttributeAt (*preset, Position::presetActiveChannel);
+            program.activeChannel = channelFrom (storedChannel);
+
+            const int channelsRead = readChannels (*preset, program);
+
+            if (p == activePreset && juce::isPositiveAndBelow (storedChannel, channelsRead))
+            {
+                chosenProgram = p;
+                chosenChannel = storedChannel;
+            }
+
+            ++p;
+        }
+    }
+
+    settings.currentProgram = chosenProgram;
+    settings.programs[(size_t) chosenProgram].activeChannel = chosenChannel;
+}
+
+void readProgram (const juce::XmlElement& root, ProgramSettings& program)
+{
+    for (auto* properties : root.getChildIterator())
+    {
+        if (! hasTag (*properties, propertiesTag))
+            continue;
+
+        program.activeChannel = channelFrom (intAttributeAt (*properties, Position::activeEntry));
+        readChannels (*properties, program);
+    }
+}
+
+PresetFile readPreset (const juce::XmlElement* root)
+{
+    PresetFile file;
+
+    if (root == nullptr || ! hasTag (*root, rootTag))
+        return file;
+
+    const auto* properties = findProperties (*root);
+
+    if (properties == nullptr)
+        return file;
+
+    if (attributeAt (*properties, Position::productId) != productId)
+    {
+        file.result = otherProduct;
+        return file;
+    }
+
+    forEachValue (properties->getFirstChildElement(), [&file] (int index, float value) { file.values.push_back ({ index, value }); });
+    file.result = attributeAt (*properties, Position::presetVersion).getDoubleValue() > 1.0 ? newerVersion : loaded;
+    return file;
+}
+
+bool differsFrom (const juce::XmlElement* root, const std::array<float, ParameterTable::count>& values)
+{
+    if (root == nullptr || ! hasTag (*root, rootTag))
+        return false;
+
+    bool differs = false;
+
+    for (auto* properties : root->getChildIterator())
+    {
+        if (! hasTag (*properties, propertiesTag))
+            continue;
+
+        forEachValue (properties->getFirstChildElement(), [&] (int index, float stored)
+        {
+            float current = values[(size_t) index];
+
+            if (ParameterTable::isSwitch (index))
+                current = current > 0.0f ? 1.0f : 0.0f;
+
+            differs = differs || std::abs (current - stored) >= 1.0e-5f;
+        });
+    }
+
+    return differs;
+}
+
+namespace
+{
 const char* find (const char* from, const char* end, const char* token)
 {
     const auto length = std::strlen (token);

@@ -1,13 +1,20 @@
 #pragma once
 
+#include "PatchLoadResult.h"
+#include "ProgramSettings.h"
+
 #include <juce_core/juce_core.h>
 
-/** The vocabulary of the ostrelPatch document shared by the host state, the
-    current-program state and preset files, and the guards that keep a hostile
-    document from reaching the XML parser.
+#include <vector>
+
+/** The ostrelPatch document in its three forms (the host state with every program,
+    the current program, a preset file with one channel), written from and read into
+    plain settings; and the guards that keep a hostile document from reaching the XML
+    parser.
 
     Attributes are read by position, not by name: the order they are written in is
-    part of the format. */
+    part of the format. Reading is forgiving: an element or attribute that is missing
+    leaves the setting it would carry as it was, and unknown ids are skipped. */
 namespace PatchDocument
 {
 inline constexpr const char* rootTag = "ostrelPatch";
@@ -52,6 +59,47 @@ juce::String encode (int parameterIndex, float value);
 /** The value a text reads back as. Text that is not a finite number reads as 0. */
 float decode (int parameterIndex, const juce::String& text);
 
+//==============================================================================
+/** The host state: every program with both channels, and the current program. */
+std::unique_ptr<juce::XmlElement> writeBank (const BankSettings&);
+
+/** The current-program state: both channels of one program. */
+std::unique_ptr<juce::XmlElement> writeProgram (const ProgramSettings&);
+
+/** A preset file: one channel's values (its preset path is not part of the file). */
+std::unique_ptr<juce::XmlElement> writePreset (const ChannelSettings&);
+
+/** Reads a host state over `settings`, whose current program becomes the one the
+    document names when it names a channel it holds, else program 0 with channel A.
+    Expects a root with the ostrelPatch tag. */
+void readBank (const juce::XmlElement& root, BankSettings& settings);
+
+/** Reads a current-program state over `settings`. Expects an ostrelPatch root. */
+void readProgram (const juce::XmlElement& root, ProgramSettings& settings);
+
+struct PresetValue
+{
+    int index;
+    float value;
+};
+
+/** What a preset file holds for the processor to apply: its values in document order
+    (repeats included, the last one counts) when `result` is loaded or newerVersion. */
+struct PresetFile
+{
+    PatchLoadResult result = notPatch;
+    std::vector<PresetValue> values;
+};
+
+/** Reads a preset file: notPatch without an ostrelPatch root holding Properties,
+    otherProduct (and no values) for another product's file. */
+PresetFile readPreset (const juce::XmlElement* root);
+
+/** True when a value the document holds differs from `values` by 1e-5 or more (the
+    switches compared as on or off); false for a document that is not an ostrelPatch. */
+bool differsFrom (const juce::XmlElement* root, const std::array<float, ParameterTable::count>& values);
+
+//==============================================================================
 /** Well-formed UTF-8 without zero bytes: the only text JUCE's strings and parser
     handle safely. */
 bool isWellFormedUtf8 (const char* text, size_t numBytes);

@@ -1,7 +1,7 @@
 #include "PresetLibrary.h"
 
-#include "DalvuneTQ5190AudioProcessor.h"
 #include "PatchDocument.h"
+#include "ProgramBank.h"
 
 namespace
 {
@@ -213,36 +213,15 @@ std::unique_ptr<juce::XmlElement> PresetLibrary::readDocument (const juce::File&
     return PatchDocument::parse (text);
 }
 
-PatchLoadResult PresetLibrary::load (DalvuneTQ5190AudioProcessor& processor, const juce::String& presetPath)
-{
-    if (presetPath.isEmpty())
-        return notPatch;
-
-    return loadFile (processor, resolve (presetPath));
-}
-
-PatchLoadResult PresetLibrary::loadFile (DalvuneTQ5190AudioProcessor& processor, const juce::File& file)
-{
-    if (! file.existsAsFile())
-        return notPatch;
-
-    auto document = readDocument (file);
-
-    if (document == nullptr)
-        return notPatch;
-
-    return processor.loadPatchXml (std::move (document), true);
-}
-
-juce::Result PresetLibrary::save (DalvuneTQ5190AudioProcessor& processor, const juce::File& target)
+juce::Result PresetLibrary::save (const ProgramBank& bank, const juce::File& target)
 {
     if (! mayWrite (target))
         return juce::Result::fail ("presets are saved inside the preset folder only: " + target.getFullPathName());
 
-    return writePresetFile (processor, target);
+    return writePresetFile (bank, target);
 }
 
-juce::Result PresetLibrary::writePresetFile (DalvuneTQ5190AudioProcessor& processor, const juce::File& file)
+juce::Result PresetLibrary::writePresetFile (const ProgramBank& bank, const juce::File& file)
 {
     if (file.isDirectory())
         return juce::Result::fail ("a folder has that name: " + file.getFullPathName());
@@ -254,19 +233,13 @@ juce::Result PresetLibrary::writePresetFile (DalvuneTQ5190AudioProcessor& proces
     // destroys the preset that was there.
     juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
 
-    if (! processor.createPatchXml (true)->writeTo (temporary.getFile(), juce::XmlElement::TextFormat()))
+    if (! PatchDocument::writePreset (bank.getActiveChannelSettings())->writeTo (temporary.getFile(), juce::XmlElement::TextFormat()))
         return juce::Result::fail ("cannot write " + file.getFullPathName());
 
     if (! temporary.overwriteTargetFileWithTemporary())
         return juce::Result::fail ("cannot write " + file.getFullPathName());
 
     return juce::Result::ok();
-}
-
-bool PresetLibrary::checkModified (DalvuneTQ5190AudioProcessor& processor)
-{
-    auto document = readDocument (resolve (processor.getCurrentPresetPath()));
-    return document != nullptr && processor.differsFromPatchXml (std::move (document));
 }
 
 juce::String PresetLibrary::newerVersionMessage (const juce::String& presetPath)

@@ -1,16 +1,14 @@
 #pragma once
 
-#include "PatchLoadResult.h"
-
 #include <juce_core/juce_core.h>
 
 #include <optional>
 
-class DalvuneTQ5190AudioProcessor;
+class ProgramBank;
 
 /** The user's preset files: where they live, how a stored preset path names a file,
-    and loading, saving and the modified check on top of the processor's document
-    operations. Message thread only.
+    reading their documents and writing the program bank's active channel as one.
+    Message thread only.
 
     A preset path is relative to the preset folder with backslash separators
     ("Halls\\Big Room.otqp"), or absolute for a file outside it. Backslashes are
@@ -69,29 +67,19 @@ public:
     static std::optional<juce::File> followLinks (const juce::File& file);
 
     //==============================================================================
-    /** Loads the file a preset path names into the active channel of the current
-        program; notPatch when the path is empty or names a folder or a missing file. */
-    static PatchLoadResult load (DalvuneTQ5190AudioProcessor&, const juce::String& presetPath);
-
-    /** Loads any preset file (one the user chose may lie anywhere). */
-    static PatchLoadResult loadFile (DalvuneTQ5190AudioProcessor&, const juce::File& file);
-
     /** Writes the active channel as a preset file, creating missing folders, through a
         temporary file so that a failed write leaves an existing preset intact.
         Refused unless mayWrite() agrees. */
-    static juce::Result save (DalvuneTQ5190AudioProcessor&, const juce::File& target);
+    static juce::Result save (const ProgramBank&, const juce::File& target);
 
     /** Writes the active channel as a preset file at a location the user named
         explicitly outside the library (the command line), with the same care. */
-    static juce::Result writePresetFile (DalvuneTQ5190AudioProcessor&, const juce::File& file);
-
-    /** Whether the live values no longer equal the current preset file; a missing or
-        unreadable file counts as not modified. */
-    static bool checkModified (DalvuneTQ5190AudioProcessor&);
+    static juce::Result writePresetFile (const ProgramBank&, const juce::File& file);
 
     /** What the user is told about a preset written by a newer version. */
     static juce::String newerVersionMessage (const juce::String& presetPath);
 
-    /** The parsed document of a preset file, after the size and safety checks. */
+    /** The parsed document of a preset file, after the size and safety checks; null
+        for a folder, a missing or unreadable file, or a refused document. */
     static std::unique_ptr<juce::XmlElement> readDocument (const juce::File& file);
 };

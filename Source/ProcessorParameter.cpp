@@ -1,9 +1,8 @@
 #include "ProcessorParameter.h"
 
-#include "DalvuneTQ5190AudioProcessor.h"
 #include "ParameterTable.h"
 
-ProcessorParameter::ProcessorParameter (DalvuneTQ5190AudioProcessor& ownerToUse, int indexToUse)
+ProcessorParameter::ProcessorParameter (Owner& ownerToUse, int indexToUse)
     : AudioProcessorParameterWithID (juce::ParameterID { ParameterTable::entries[(size_t) indexToUse].id, idVersion },
                                      ParameterTable::entries[(size_t) indexToUse].id),
       owner (ownerToUse),

@@ -2,8 +2,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-class DalvuneTQ5190AudioProcessor;
-
 /** The host's view of one of the seven parameters. It owns no value: reads and
     writes go to the processor's index-based getParameter/setParameter, so the value
     always lives in the active channel of the current program. A host that writes a
@@ -14,7 +12,22 @@ public:
     /** Bumped only if a parameter's meaning ever changes; hosts key automation on it. */
     static constexpr int idVersion = 1;
 
-    ProcessorParameter (DalvuneTQ5190AudioProcessor& owner, int index);
+    /** What a parameter reads and writes through: the processor's index-based
+        functions, named here so that this class needs nothing more of it. */
+    class Owner
+    {
+    public:
+        virtual float getParameter (int index) = 0;
+        virtual void setParameter (int index, float value) = 0;
+
+        /** Any thread: the host hears the parameter's value from the message thread. */
+        virtual void announceLater (int index) noexcept = 0;
+
+    protected:
+        ~Owner() = default;
+    };
+
+    ProcessorParameter (Owner& owner, int index);
 
     float getValue() const override;
     void setValue (float newValue) override;
@@ -30,6 +43,6 @@ public:
     bool isBoolean() const override;
 
 private:
-    DalvuneTQ5190AudioProcessor& owner;
+    Owner& owner;
     const int index;
 };

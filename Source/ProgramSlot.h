@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ParameterTable.h"
+#include "ProgramSettings.h"
 
 #include <array>
 #include <atomic>
@@ -16,7 +17,7 @@
     audio path never reads them. */
 struct ProgramSlot
 {
-    static constexpr int numChannels = 2;
+    static constexpr int numChannels = ProgramSettings::numChannels;
     static constexpr const char* initialPresetPath = "Init.otqp";
 
     ProgramSlot()

@@ -6,6 +6,7 @@
 // how a block is observed: the caller wraps every processBlock call (timing it,
 // counting locks or allocations), so all tools replay exactly the same sequence.
 
+#include "AudioEngine.h"
 #include "DalvuneTQ5190AudioProcessor.h"
 
 #include <array>
@@ -310,7 +311,7 @@ private:
 
     int blocksFor (const Step& step) const
     {
-        const double samples = step.seconds * sampleRate + step.ramps * processor->getRampLength();
+        const double samples = step.seconds * sampleRate + step.ramps * processor->getEngine().getRampLength();
         return juce::jmax (1, (int) std::ceil (samples / blockSize));
     }
 
@@ -320,8 +321,8 @@ private:
         if (processor->getLiveValue (ParameterTable::onBypass) <= 0.0f)
             return true;
 
-        return ! processor->isCrossfading()
-               && processor->getActiveModel() == ParameterTable::modelIndexFor (processor->getLiveValue (ParameterTable::reverbType));
+        return ! processor->getEngine().isCrossfading()
+               && processor->getEngine().getActiveModel() == ParameterTable::modelIndexFor (processor->getLiveValue (ParameterTable::reverbType));
     }
 
     void fillInput() noexcept

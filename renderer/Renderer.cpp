@@ -3,7 +3,9 @@
 #include "DalvuneTQ5190AudioProcessor.h"
 #include "DecayAnalysis.h"
 #include "ParameterTable.h"
+#include "PatchDocument.h"
 #include "PresetLibrary.h"
+#include "ProgramBank.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -279,10 +281,10 @@ juce::AudioBuffer<float> Renderer::renderBuffer (const Settings& settings, const
 
 juce::String Renderer::parameterTable (const std::vector<std::pair<int, float>>& parameters)
 {
-    DalvuneTQ5190AudioProcessor processor;
+    ProgramBank bank;
 
     for (auto [index, value] : parameters)
-        processor.setParameter (index, value);
+        bank.set (index, value);
 
     juce::String text;
     text << juce::String ("id").paddedRight (' ', 12) << juce::String ("default").paddedRight (' ', 10) << "current\n";
@@ -292,7 +294,7 @@ juce::String Renderer::parameterTable (const std::vector<std::pair<int, float>>&
         const auto& entry = ParameterTable::entries[(size_t) i];
         text << juce::String (entry.id).paddedRight (' ', 12)
              << ParameterTable::formatFixed (entry.defaultValue, 2).paddedRight (' ', 10)
-             << processor.getParameterText (i) << "\n";
+             << ParameterTable::textFor (i, bank.getLive (i)) << "\n";
     }
 
     return text;
@@ -306,9 +308,9 @@ juce::Result Renderer::applyPresetFile (RenderOptions& options, std::ostream& er
     if (! options.presetFile.existsAsFile())
         return juce::Result::fail ("cannot read preset: no such file " + options.presetFile.getFullPathName());
 
-    DalvuneTQ5190AudioProcessor processor;
+    const auto preset = PatchDocument::readPreset (PresetLibrary::readDocument (options.presetFile).get());
 
-    switch (PresetLibrary::loadFile (processor, options.presetFile))
+    switch (preset.result)
     {
         case otherProduct:
             return juce::Result::fail ("not a Dalvune TQ5190 preset: " + options.presetFile.getFullPathName());
@@ -326,10 +328,16 @@ juce::Result Renderer::applyPresetFile (RenderOptions& options, std::ostream& er
             return juce::Result::fail ("not a preset file: " + options.presetFile.getFullPathName());
     }
 
+    // The values as the processor would store them from this file.
+    ProgramBank bank;
+
+    for (const auto& [index, value] : preset.values)
+        bank.set (index, value);
+
     std::vector<std::pair<int, float>> parameters;
 
     for (int i = 0; i < ParameterTable::count; ++i)
-        parameters.emplace_back (i, processor.getParameter (i));
+        parameters.emplace_back (i, bank.get (i));
 
     parameters.insert (parameters.end(), options.parameters.begin(), options.parameters.end());
     options.parameters = parameters;
@@ -341,19 +349,17 @@ juce::Result Renderer::savePresetFile (const RenderOptions& options)
     if (options.savePresetFile == juce::File())
         return juce::Result::ok();
 
-    DalvuneTQ5190AudioProcessor processor;
+    ProgramBank bank;
 
     for (auto [index, value] : options.parameters)
-        processor.setParameter (index, value);
-
-    processor.setCurrentPresetPath (PresetLibrary::toPresetPath (options.savePresetFile));
+        bank.set (index, value);
 
     // The file named on the command line is the user's own choice of place, like
     // the rendered audio: it is not held to the preset folder.
     if (! options.savePresetFile.getParentDirectory().isDirectory())
         return juce::Result::fail ("cannot write preset: no such folder " + options.savePresetFile.getParentDirectory().getFullPathName());
 
-    if (auto r = PresetLibrary::writePresetFile (processor, options.savePresetFile); r.failed())
+    if (auto r = PresetLibrary::writePresetFile (bank, options.savePresetFile); r.failed())
         return juce::Result::fail ("cannot write preset: " + options.savePresetFile.getFullPathName());
 
     return juce::Result::ok();

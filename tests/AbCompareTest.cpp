@@ -1,3 +1,4 @@
+#include "AudioEngine.h"
 #include "DalvuneTQ5190AudioProcessor.h"
 #include "HostEventLog.h"
 
@@ -104,12 +105,12 @@ TEST (AbCompare, ChannelsWithDifferentModelsSwitchModels)
     p->setParameter (ParameterTable::reverbType, 0.25f);
     audio.clear();
     p->processBlock (audio, midi);
-    EXPECT_EQ (p->getIncomingModel(), 1);
+    EXPECT_EQ (p->getEngine().getIncomingModel(), 1);
 
     p->selectChannel (0);
     audio.clear();
     p->processBlock (audio, midi);
-    EXPECT_EQ (p->getIncomingModel(), 0) << "back to the room";
+    EXPECT_EQ (p->getEngine().getIncomingModel(), 0) << "back to the room";
 }
 
 TEST (AbCompare, InvalidChannelsAreIgnored)

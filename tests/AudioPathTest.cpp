@@ -1,4 +1,5 @@
 #include "AudioThreadCounter.h"
+#include "AudioEngine.h"
 #include "DalvuneTQ5190AudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -72,24 +73,24 @@ TEST (AudioPath, RampLengthFollowsTheRateBand)
                                              { 136000.0, 8192 }, { 192000.0, 8192 } };
 
     for (auto [rate, length] : cases)
-        EXPECT_EQ (makeProcessor (2, 2, rate, 512)->getRampLength(), length) << rate;
+        EXPECT_EQ (makeProcessor (2, 2, rate, 512)->getEngine().getRampLength(), length) << rate;
 }
 
 TEST (AudioPath, ScratchBuffersHoldAtLeast16384Samples)
 {
-    EXPECT_EQ (makeProcessor (2, 2, 44100.0, 512)->getScratchLength(), 16384);
-    EXPECT_EQ (makeProcessor (2, 2, 44100.0, 20000)->getScratchLength(), 20000);
+    EXPECT_EQ (makeProcessor (2, 2, 44100.0, 512)->getEngine().getScratchLength(), 16384);
+    EXPECT_EQ (makeProcessor (2, 2, 44100.0, 20000)->getEngine().getScratchLength(), 20000);
 
     auto p = makeProcessor (2, 2, 44100.0, 512);
     for (int m = 0; m < 5; ++m)
     {
-        EXPECT_EQ (p->getModel (m).getBufferSize(), 16384) << m;
-        EXPECT_EQ (p->getModel (m).getSampleRate(), 44100.0f) << m;
-        EXPECT_EQ (p->getModel (m).getFadeState(), ModuleModel::Engaged) << m;
+        EXPECT_EQ (p->getEngine().getModel (m).getBufferSize(), 16384) << m;
+        EXPECT_EQ (p->getEngine().getModel (m).getSampleRate(), 44100.0f) << m;
+        EXPECT_EQ (p->getEngine().getModel (m).getFadeState(), ModuleModel::Engaged) << m;
     }
 
     p->releaseResources();
-    EXPECT_EQ (p->getScratchLength(), 0);
+    EXPECT_EQ (p->getEngine().getScratchLength(), 0);
 }
 
 TEST (AudioPath, EveryModelHoldsThePreparedValues)
@@ -101,7 +102,7 @@ TEST (AudioPath, EveryModelHoldsThePreparedValues)
 
     for (int m = 0; m < 5; ++m)
     {
-        auto& model = p->getModel (m);
+        auto& model = p->getEngine().getModel (m);
         EXPECT_EQ (model.getParameter (model.getSlots().reverb), 0.3f) << m;
         EXPECT_TRUE (model.isStereoOn()) << m;
         EXPECT_EQ (model.getParameter (model.getSlots().bypass), 1.0f) << m;
@@ -292,8 +293,8 @@ TEST (AudioPath, ModelSwitchWaitsThenCrossfadesLinearly)
     auto early = silence (2, 2205), referenceEarly = silence (2, 2205);
     run (*p, early, 512);
     run (*reference, referenceEarly, 512);
-    EXPECT_FALSE (p->isCrossfading()) << "nothing happens before the type has rested";
-    EXPECT_EQ (p->getSamplesUntilSwitch(), 0);
+    EXPECT_FALSE (p->getEngine().isCrossfading()) << "nothing happens before the type has rested";
+    EXPECT_EQ (p->getEngine().getSamplesUntilSwitch(), 0);
 
     // The incoming model starts from silence, so with silence in the output is the
     // old model's tail scaled by the falling crossfade gain.
@@ -301,8 +302,8 @@ TEST (AudioPath, ModelSwitchWaitsThenCrossfadesLinearly)
     run (*p, tail, 512);
     run (*reference, referenceTail, 512);
 
-    EXPECT_EQ (p->getActiveModel(), 2);
-    EXPECT_FALSE (p->isCrossfading());
+    EXPECT_EQ (p->getEngine().getActiveModel(), 2);
+    EXPECT_FALSE (p->getEngine().isCrossfading());
 
     for (int i = 0; i < 2048; i += 61)
     {
@@ -326,20 +327,20 @@ TEST (AudioPath, SwitchBackDuringACrossfadeCancelsIt)
     p->setParameter (ParameterTable::reverbType, 1.0f);
     auto wait = silence (2, 1900);
     run (*p, wait, 100);
-    ASSERT_TRUE (p->isCrossfading());
-    EXPECT_EQ (p->getIncomingModel(), 4);
+    ASSERT_TRUE (p->getEngine().isCrossfading());
+    EXPECT_EQ (p->getEngine().getIncomingModel(), 4);
 
     p->setParameter (ParameterTable::reverbType, 0.0f);
     auto back = silence (2, 1800);
     run (*p, back, 100);
-    ASSERT_TRUE (p->isCrossfading()) << "100 + 1800 samples into a fade of 2048";
+    ASSERT_TRUE (p->getEngine().isCrossfading()) << "100 + 1800 samples into a fade of 2048";
 
     auto rest = silence (2, 512);
     run (*p, rest, 100);
 
-    EXPECT_FALSE (p->isCrossfading());
-    EXPECT_EQ (p->getActiveModel(), 0);
-    EXPECT_EQ (p->getIncomingModel(), 0);
+    EXPECT_FALSE (p->getEngine().isCrossfading());
+    EXPECT_EQ (p->getEngine().getActiveModel(), 0);
+    EXPECT_EQ (p->getEngine().getIncomingModel(), 0);
     EXPECT_GT (rest.getMagnitude (0, 512), 0.0f) << "the room's tail plays on";
 }
 
@@ -414,8 +415,8 @@ TEST (AudioPath, EachTypeBandSelectsItsModel)
         auto p = std::make_unique<Processor>();
         p->setParameter (ParameterTable::reverbType, ParameterTable::reverbTypeForModel (model));
         p->prepareToPlay (44100.0, 512);
-        EXPECT_EQ (p->getActiveModel(), model);
-        EXPECT_STREQ (p->getModel (model).getName(), names[model]);
+        EXPECT_EQ (p->getEngine().getActiveModel(), model);
+        EXPECT_STREQ (p->getEngine().getModel (model).getName(), names[model]);
         EXPECT_EQ (p->getParameterText (ParameterTable::reverbType), ParameterTable::modelNames[(size_t) model]);
     }
 }
@@ -431,20 +432,20 @@ TEST (AudioPath, QuickTypeChangesMakeOneSwitch)
         p->setParameter (ParameterTable::reverbType, type);
         run (*p, block, 512);
         run (*p, block, 512);
-        EXPECT_FALSE (p->isCrossfading());
+        EXPECT_FALSE (p->getEngine().isCrossfading());
     }
 
     auto wait = noise (2, 2205 - 1024);
     run (*p, wait, 512);
-    EXPECT_FALSE (p->isCrossfading());
+    EXPECT_FALSE (p->getEngine().isCrossfading());
     run (*p, block, 512);
-    EXPECT_TRUE (p->isCrossfading());
-    EXPECT_EQ (p->getIncomingModel(), 2);
+    EXPECT_TRUE (p->getEngine().isCrossfading());
+    EXPECT_EQ (p->getEngine().getIncomingModel(), 2);
 
     auto rest = noise (2, 4096);
     run (*p, rest, 512);
-    EXPECT_EQ (p->getActiveModel(), 2);
-    EXPECT_EQ (p->getIncomingModel(), 2);
+    EXPECT_EQ (p->getEngine().getActiveModel(), 2);
+    EXPECT_EQ (p->getEngine().getIncomingModel(), 2);
 }
 
 TEST (AudioPath, CrossfadesWorkBetweenAnyTwoModels)
@@ -468,7 +469,7 @@ TEST (AudioPath, CrossfadesWorkBetweenAnyTwoModels)
             auto during = noise (2, 2400 + 4096, 2);
             run (*p, during, 256);
 
-            EXPECT_EQ (p->getActiveModel(), to) << from << " -> " << to;
+            EXPECT_EQ (p->getEngine().getActiveModel(), to) << from << " -> " << to;
 
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < during.getNumSamples(); ++i)
@@ -488,12 +489,12 @@ TEST (AudioPath, ChangesAreAnnouncedToTheTargetModelOnly)
     p->setParameter (ParameterTable::wetLevel, 1.0f);
     run (*p, block, 512);
 
-    auto& active = p->getModel (0);
+    auto& active = p->getEngine().getModel (0);
     EXPECT_GT (active.getWetRamp().getCurrentGain(), 1.0) << "the active model ramps";
 
     for (int m = 1; m < 5; ++m)
     {
-        auto& idle = p->getModel (m);
+        auto& idle = p->getEngine().getModel (m);
         EXPECT_EQ (idle.getParameter (idle.getSlots().wetLevel), 1.0f) << "holds the value";
         EXPECT_EQ (idle.getWetRamp().getTargetGain(), 2.0);
         EXPECT_EQ (idle.getWetRamp().getCurrentGain(), 1.0) << "without its side effects";
@@ -514,7 +515,7 @@ TEST (AudioPath, BlocksLongerThanTheScratchAreProcessedInPieces)
         for (int i = 0; i < 40000; ++i)
             ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << c << " " << i;
 
-    EXPECT_EQ (whole->getModel (0).getBufferSize(), 16384) << "no model had to grow";
+    EXPECT_EQ (whole->getEngine().getModel (0).getBufferSize(), 16384) << "no model had to grow";
 }
 
 TEST (AudioPath, ProcessingNeverAllocatesFreesOrLocks)

@@ -1,3 +1,4 @@
+#include "AudioEngine.h"
 #include "DalvuneTQ5190AudioProcessor.h"
 #include "HostEventLog.h"
 
@@ -273,11 +274,11 @@ void play (Processor& p, int numSamples)
 TEST_F (ProcessorTest, ModelSwitchWaitsUntilTheTypeHasRestedFor50msOfAudio)
 {
     processor->prepareToPlay (48000.0, 64);
-    EXPECT_EQ (processor->getSwitchDelaySamples(), 2400);
+    EXPECT_EQ (processor->getEngine().getSwitchDelaySamples(), 2400);
 
     processor->setParameter (1, 0.5f);
     play (*processor, 64);
-    EXPECT_EQ (processor->getSamplesUntilSwitch(), 2400 - 64);
+    EXPECT_EQ (processor->getEngine().getSamplesUntilSwitch(), 2400 - 64);
 
     // Changes every 20 ms of audio keep postponing the switch, however fast the
     // audio is processed.
@@ -285,17 +286,17 @@ TEST_F (ProcessorTest, ModelSwitchWaitsUntilTheTypeHasRestedFor50msOfAudio)
     {
         play (*processor, 960);
         processor->setParameter (1, v);
-        EXPECT_FALSE (processor->isCrossfading());
+        EXPECT_FALSE (processor->getEngine().isCrossfading());
     }
 
     play (*processor, 2368);
-    EXPECT_FALSE (processor->isCrossfading()) << "32 samples to go";
-    EXPECT_EQ (processor->getActiveModel(), 0);
+    EXPECT_FALSE (processor->getEngine().isCrossfading()) << "32 samples to go";
+    EXPECT_EQ (processor->getEngine().getActiveModel(), 0);
 
     play (*processor, 64);
-    EXPECT_TRUE (processor->isCrossfading());
-    EXPECT_EQ (processor->getIncomingModel(), 2);
-    EXPECT_EQ (processor->getSamplesUntilSwitch(), -1);
+    EXPECT_TRUE (processor->getEngine().isCrossfading());
+    EXPECT_EQ (processor->getEngine().getIncomingModel(), 2);
+    EXPECT_EQ (processor->getEngine().getSamplesUntilSwitch(), -1);
 }
 
 TEST_F (ProcessorTest, AnUnchangedTypeSentAgainDoesNotHoldTheSwitchOff)
@@ -310,7 +311,7 @@ TEST_F (ProcessorTest, AnUnchangedTypeSentAgainDoesNotHoldTheSwitchOff)
         play (*processor, 64);
     }
 
-    EXPECT_EQ (processor->getIncomingModel(), 4);
+    EXPECT_EQ (processor->getEngine().getIncomingModel(), 4);
 }
 
 TEST_F (ProcessorTest, NoTimeOnTheClockIsNeededForASwitch)
@@ -319,7 +320,7 @@ TEST_F (ProcessorTest, NoTimeOnTheClockIsNeededForASwitch)
     processor->prepareToPlay (44100.0, 512);
     processor->setParameter (1, 1.0f);
     play (*processor, 2205 + 64);
-    EXPECT_EQ (processor->getIncomingModel(), 4);
+    EXPECT_EQ (processor->getEngine().getIncomingModel(), 4);
 }
 
 struct ArrangementLog final : juce::ActionListener
@@ -332,7 +333,7 @@ TEST_F (ProcessorTest, ArrangementMessagesArriveThroughTheMessageLoop)
 {
     processor->prepareToPlay (48000.0, 64);
     ArrangementLog log;
-    processor->getModel (0).addActionListener (&log);
+    processor->getEngine().getModel (0).addActionListener (&log);
 
     // Its timer delivers them; stopped here, so that nothing but the audio path runs.
     EXPECT_TRUE (processor->isTimerRunning());
@@ -347,6 +348,6 @@ TEST_F (ProcessorTest, ArrangementMessagesArriveThroughTheMessageLoop)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     ASSERT_EQ (log.messages.size(), 1);
     EXPECT_EQ (log.messages[0], "ModuleViewController arrangeModelInputsOutputs");
-    processor->getModel (0).removeActionListener (&log);
+    processor->getEngine().getModel (0).removeActionListener (&log);
 }
 } // namespace

@@ -31,12 +31,24 @@ protected:
     juce::Result saveAs (const juce::String& typedName, const juce::File& into)
     {
         const auto target = PresetLibrary::targetFor (into, typedName);
-        auto result = PresetLibrary::save (*processor, target);
+        auto result = PresetLibrary::save (processor->getProgramBank(), target);
 
         if (result.wasOk())
             processor->setCurrentPresetPath (PresetLibrary::toPresetPath (target));
 
         return result;
+    }
+
+    /** The preset menu's load: the file a stored preset path names, into the processor. */
+    PatchLoadResult load (const juce::String& presetPath)
+    {
+        return processor->loadPatchXml (PresetLibrary::readDocument (PresetLibrary::resolve (presetPath)), true);
+    }
+
+    /** The preset menu's modified check: the live settings against the current preset. */
+    bool isModified()
+    {
+        return processor->differsFromPatchXml (PresetLibrary::readDocument (PresetLibrary::resolve (processor->getCurrentPresetPath())));
     }
 
     juce::File folder;
@@ -77,7 +89,7 @@ TEST_F (PresetLibraryTest, SubfolderPresetsAreStoredWithBackslashes)
     ASSERT_TRUE (saveAs ("Big Room", folder.getChildFile ("Halls")).wasOk());
     EXPECT_EQ (processor->getCurrentPresetPath(), "Halls\\Big Room.otqp");
     EXPECT_EQ (PresetLibrary::resolve ("Halls\\Big Room.otqp"), folder.getChildFile ("Halls/Big Room.otqp"));
-    EXPECT_EQ (PresetLibrary::load (*processor, "Halls\\Big Room.otqp"), loaded);
+    EXPECT_EQ (load ("Halls\\Big Room.otqp"), loaded);
 
     // Typed with forward slashes, stored with backslashes.
     processor->setCurrentPresetPath ("Halls/Big Room.otqp");
@@ -108,7 +120,7 @@ TEST_F (PresetLibraryTest, LoadingIntoChannelBChangesOnlyChannelB)
     processor->selectChannel (1);
 
     processor->setCurrentPresetPath ("Bright.otqp");
-    EXPECT_EQ (PresetLibrary::load (*processor, processor->getCurrentPresetPath()), loaded);
+    EXPECT_EQ (load (processor->getCurrentPresetPath()), loaded);
     EXPECT_EQ (processor->getParameter (ParameterTable::tone), 0.9f);
 
     processor->selectChannel (0);
@@ -125,7 +137,7 @@ TEST_F (PresetLibraryTest, LoadingAPresetIsOneGesturePerValue)
 
     HostEventLog host;
     processor->addListener (&host);
-    EXPECT_EQ (PresetLibrary::load (*processor, "Wet Spring.otqp"), loaded);
+    EXPECT_EQ (load ("Wet Spring.otqp"), loaded);
     processor->removeListener (&host);
 
     // The stored model index reads back as the model's own step.
@@ -138,20 +150,20 @@ TEST_F (PresetLibraryTest, LoadingAPresetIsOneGesturePerValue)
 
 TEST_F (PresetLibraryTest, ModifiedCheckFollowsTheKnobs)
 {
-    EXPECT_FALSE (PresetLibrary::checkModified (*processor)) << "Init.otqp does not exist";
+    EXPECT_FALSE (isModified()) << "Init.otqp does not exist";
 
     processor->setParameter (ParameterTable::reverb, 0.6f);
     ASSERT_TRUE (saveAs ("Check", folder).wasOk());
-    EXPECT_FALSE (PresetLibrary::checkModified (*processor));
+    EXPECT_FALSE (isModified());
 
     processor->setParameter (ParameterTable::reverb, 0.61f);
-    EXPECT_TRUE (PresetLibrary::checkModified (*processor));
+    EXPECT_TRUE (isModified());
 
     processor->setParameter (ParameterTable::reverb, 0.600004f);
-    EXPECT_FALSE (PresetLibrary::checkModified (*processor));
+    EXPECT_FALSE (isModified());
 
     folder.getChildFile ("Check.otqp").replaceWithText ("<broken");
-    EXPECT_FALSE (PresetLibrary::checkModified (*processor)) << "unreadable counts as not modified";
+    EXPECT_FALSE (isModified()) << "unreadable counts as not modified";
 }
 
 TEST_F (PresetLibraryTest, AnotherProductsPresetIsRefusedButThePathIsKept)
@@ -161,7 +173,7 @@ TEST_F (PresetLibraryTest, AnotherProductsPresetIsRefusedButThePathIsKept)
                                                          "deviceVersion=\"1\" presetVersion=\"1.0\"><Value property=\"tone\">0.1</Value>"
                                                          "</Properties></ostrelPatch>");
     processor->setCurrentPresetPath ("Foreign.otqp");
-    EXPECT_EQ (PresetLibrary::load (*processor, processor->getCurrentPresetPath()), otherProduct);
+    EXPECT_EQ (load (processor->getCurrentPresetPath()), otherProduct);
     EXPECT_EQ (processor->getParameter (ParameterTable::tone), 0.5f);
     EXPECT_EQ (processor->getCurrentPresetPath(), "Foreign.otqp");
 }
@@ -172,16 +184,16 @@ TEST_F (PresetLibraryTest, MissingEmptyAndFolderPathsAreNotPatches)
     folder.getChildFile ("Sub").createDirectory();
 
     for (const char* path : { "", "Missing.otqp", "Sub", "..\\..\\nothing.otqp" })
-        EXPECT_EQ (PresetLibrary::load (*processor, path), notPatch) << path;
+        EXPECT_EQ (load (path), notPatch) << path;
 
     EXPECT_EQ (processor->getParameter (ParameterTable::reverb), 0.5f);
 }
 
 TEST_F (PresetLibraryTest, LoadingFromAnywhereTheUserChoseIsAllowed)
 {
-    ASSERT_TRUE (PresetLibrary::writePresetFile (*processor, outside.getChildFile ("Outside.otqp")).wasOk());
+    ASSERT_TRUE (PresetLibrary::writePresetFile (processor->getProgramBank(), outside.getChildFile ("Outside.otqp")).wasOk());
     processor->setParameter (ParameterTable::reverb, 0.1f);
-    EXPECT_EQ (PresetLibrary::loadFile (*processor, outside.getChildFile ("Outside.otqp")), loaded);
+    EXPECT_EQ (processor->loadPatchXml (PresetLibrary::readDocument (outside.getChildFile ("Outside.otqp")), true), loaded);
     EXPECT_EQ (processor->getParameter (ParameterTable::reverb), 0.5f);
 }
 
@@ -215,7 +227,7 @@ TEST_P (PresetWritePolicy, OnlyFilesReallyInsideTheFolderMayBeWritten)
     const auto target = GetParam().target (folder, outside);
     EXPECT_EQ (PresetLibrary::mayWrite (target), GetParam().allowed) << GetParam().what << ": " << target.getFullPathName();
 
-    const auto saved = PresetLibrary::save (*processor, target);
+    const auto saved = PresetLibrary::save (processor->getProgramBank(), target);
     EXPECT_EQ (saved.wasOk(), GetParam().allowed) << GetParam().what;
 
     // Nothing appears outside the folder, whatever was refused.
@@ -251,7 +263,7 @@ TEST_F (PresetLibraryTest, FailedSaveKeepsTheExistingPreset)
     // A file standing where the save needs a folder makes the write fail.
     folder.getChildFile ("Blocked").replaceWithText ("a file, not a folder");
     processor->setParameter (ParameterTable::reverb, 0.2f);
-    EXPECT_TRUE (PresetLibrary::save (*processor, folder.getChildFile ("Blocked/Keep.otqp")).failed());
+    EXPECT_TRUE (PresetLibrary::save (processor->getProgramBank(), folder.getChildFile ("Blocked/Keep.otqp")).failed());
 
     EXPECT_EQ (folder.getChildFile ("Keep.otqp").loadFileAsString(), before);
     EXPECT_EQ (folder.getChildFile ("Blocked").loadFileAsString(), "a file, not a folder");
@@ -276,7 +288,7 @@ TEST_F (PresetLibraryTest, HostilePresetFilesAreRefusedWithoutHarm)
     for (const auto& content : contents)
     {
         file.replaceWithData (content.data(), content.size());
-        EXPECT_EQ (PresetLibrary::load (*processor, "Hostile.otqp"), notPatch) << content.substr (0, 40);
+        EXPECT_EQ (load ("Hostile.otqp"), notPatch) << content.substr (0, 40);
         EXPECT_EQ (processor->getParameter (ParameterTable::reverb), 0.5f);
     }
 }

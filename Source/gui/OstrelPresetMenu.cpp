@@ -80,7 +80,7 @@ int OstrelPresetMenu::loadPreset (DalvuneTQ5190AudioProcessor* processor, const 
     if (processor == nullptr || path.isEmpty() || ! file.existsAsFile())
         return notPatch;
 
-    return PresetLibrary::loadFile (*processor, file);
+    return processor->loadPatchXml (PresetLibrary::readDocument (file), true);
 }
 
 void OstrelPresetMenu::savePreset (DalvuneTQ5190AudioProcessor* processor, const juce::String& path)
@@ -91,7 +91,7 @@ void OstrelPresetMenu::savePreset (DalvuneTQ5190AudioProcessor* processor, const
     if (processor == nullptr)
         return;
 
-    const bool saved = PresetLibrary::save (*processor, file).wasOk();
+    const bool saved = PresetLibrary::save (processor->getProgramBank(), file).wasOk();
     setCurrentItem (relative);
 
     if (! saved)

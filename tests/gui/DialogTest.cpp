@@ -215,7 +215,7 @@ TEST_F (SaveBrowser, AnExistingNameAsksFirstAndCancelReturnsToTheBrowser)
 {
     processor->setParameter (ParameterTable::tone, 0.1f);
     const auto existing = folder.getChildFile ("Factory/Big Hall.otqp");
-    ASSERT_TRUE (PresetLibrary::save (*processor, existing).wasOk());
+    ASSERT_TRUE (PresetLibrary::save (processor->getProgramBank(), existing).wasOk());
     const auto original = existing.loadFileAsString();
     processor->setParameter (ParameterTable::tone, 0.9f);
 

@@ -62,7 +62,7 @@ protected:
     void writePreset (const juce::String& path, float reverb)
     {
         processor->setParameter (ParameterTable::reverb, reverb);
-        ASSERT_TRUE (PresetLibrary::save (*processor, folder.getChildFile (path)).wasOk());
+        ASSERT_TRUE (PresetLibrary::save (processor->getProgramBank(), folder.getChildFile (path)).wasOk());
     }
 
     juce::File folder = PresetLibrary::getPresetFolder();

@@ -3,6 +3,7 @@
 
 #include "../AudioThreadCounter.h"
 #include "../TestNames.h"
+#include "AudioEngine.h"
 #include "DalvuneTQ5190AudioProcessor.h"
 #include "Renderer.h"
 
@@ -355,9 +356,9 @@ TEST (RendererAutomation, ABypassInTheTailSilencesItAndTheTailWaitsForTheLastCha
     // After the bypass fade the output is the dry input, and the tail has none.
     DalvuneTQ5190AudioProcessor processor;
     processor.prepareToPlay (rate, settings.blockSize);
-    const int silentFrom = bypassAt + processor.getRampLength();
+    const int silentFrom = bypassAt + processor.getEngine().getRampLength();
     ASSERT_LT (silentFrom, automated.getNumSamples());
-    EXPECT_GT (automated.getMagnitude (bypassAt, processor.getRampLength()), 0.0f);
+    EXPECT_GT (automated.getMagnitude (bypassAt, processor.getEngine().getRampLength()), 0.0f);
     EXPECT_EQ (automated.getMagnitude (silentFrom, automated.getNumSamples() - silentFrom), 0.0f);
 
     // The render ends once it has been quiet for 100 ms after its last change.
