@@ -46,10 +46,7 @@ DalvuneTQ5190AudioProcessor::DalvuneTQ5190AudioProcessor()
         startTimer (arrangementPollMs);
 }
 
-DalvuneTQ5190AudioProcessor::~DalvuneTQ5190AudioProcessor()
-{
-    stopTimer();
-}
+DalvuneTQ5190AudioProcessor::~DalvuneTQ5190AudioProcessor() { stopTimer(); }
 
 const juce::String DalvuneTQ5190AudioProcessor::getName() const { return "Dalvune TQ5190"; }
 
@@ -63,15 +60,9 @@ void DalvuneTQ5190AudioProcessor::prepareToPlay (double sampleRate, int maximumE
 
 void DalvuneTQ5190AudioProcessor::releaseResources() { engine->release(); }
 
-void DalvuneTQ5190AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    process (buffer, false);
-}
+void DalvuneTQ5190AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) { process (buffer, false); }
 
-void DalvuneTQ5190AudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    process (buffer, true);
-}
+void DalvuneTQ5190AudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) { process (buffer, true); }
 
 void DalvuneTQ5190AudioProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept
 {
@@ -105,16 +96,7 @@ const juce::String DalvuneTQ5190AudioProcessor::getParameterName (int index)
     return ParameterTable::isValidIndex (index) ? ParameterTable::entries[(size_t) index].id : "";
 }
 
-float DalvuneTQ5190AudioProcessor::getParameter (int index) { return bank.get (index); }
-
-const juce::String DalvuneTQ5190AudioProcessor::getParameterText (int index)
-{
-    return ParameterTable::textFor (index, getLiveValue (index));
-}
-
-float DalvuneTQ5190AudioProcessor::getParameterDefaultValue (int index) { return ParameterTable::defaultValue (index); }
-
-float DalvuneTQ5190AudioProcessor::getLiveValue (int index) const noexcept { return bank.getLive (index); }
+const juce::String DalvuneTQ5190AudioProcessor::getParameterText (int index) { return ParameterTable::textFor (index, getLiveValue (index)); }
 
 void DalvuneTQ5190AudioProcessor::setParameter (int index, float value)
 {
@@ -177,6 +159,13 @@ void DalvuneTQ5190AudioProcessor::endParameterGesture (int index)
         parameterObjects[(size_t) index]->endChangeGesture();
 }
 
+void DalvuneTQ5190AudioProcessor::announceAsGesture (int index)
+{
+    beginParameterGesture (index);
+    sendParamChangeMessageToListeners (index, getParameter (index));
+    endParameterGesture (index);
+}
+
 void DalvuneTQ5190AudioProcessor::timerCallback()
 {
     // A plug-in's message thread may move: JUCE hands it to the host's own thread when
@@ -187,8 +176,6 @@ void DalvuneTQ5190AudioProcessor::timerCallback()
 }
 
 //==============================================================================
-int DalvuneTQ5190AudioProcessor::getCurrentProgram() { return bank.getCurrentProgram(); }
-
 void DalvuneTQ5190AudioProcessor::setCurrentProgram (int index)
 {
     if (bank.selectProgram (index))
@@ -254,10 +241,8 @@ PatchLoadResult DalvuneTQ5190AudioProcessor::loadPatchXml (std::unique_ptr<juce:
         // Each value is a user's edit to the host, as a change of the knob would be.
         for (const auto& [index, value] : file.values)
         {
-            beginParameterGesture (index);
             setParameter (index, value);
-            sendParamChangeMessageToListeners (index, getParameter (index));
-            endParameterGesture (index);
+            announceAsGesture (index);
         }
 
         return file.result;
@@ -292,8 +277,6 @@ bool DalvuneTQ5190AudioProcessor::differsFromPatchXml (std::unique_ptr<juce::Xml
 }
 
 //==============================================================================
-int DalvuneTQ5190AudioProcessor::getActiveChannel() const { return bank.getActiveChannel(); }
-
 void DalvuneTQ5190AudioProcessor::selectChannel (int channel)
 {
     if (! bank.selectChannel (channel))
@@ -302,34 +285,14 @@ void DalvuneTQ5190AudioProcessor::selectChannel (int channel)
     // Each value reaches the host as a user's edit, so that a host recording touch
     // automation keeps the switch.
     for (int i = 0; i < ParameterTable::count; ++i)
-    {
-        beginParameterGesture (i);
-        sendParamChangeMessageToListeners (i, getParameter (i));
-        endParameterGesture (i);
-    }
+        announceAsGesture (i);
 
     presetChanged.store (true, std::memory_order_relaxed);
     parametersChanged.store (true, std::memory_order_relaxed);
     updateHostDisplay();
 }
 
-void DalvuneTQ5190AudioProcessor::copyChannel (int fromChannel, int toChannel) { bank.copyChannel (fromChannel, toChannel); }
-
-const juce::String DalvuneTQ5190AudioProcessor::getInputChannelName (int channelIndex) const
-{
-    return juce::String (channelIndex + 1);
-}
-
-const juce::String DalvuneTQ5190AudioProcessor::getOutputChannelName (int channelIndex) const
-{
-    return juce::String (channelIndex + 1);
-}
-
 //==============================================================================
-juce::String DalvuneTQ5190AudioProcessor::getCurrentPresetPath() const { return bank.getCurrentPresetPath(); }
-
-juce::String DalvuneTQ5190AudioProcessor::getPresetPath (int channel) const { return bank.getPresetPath (channel); }
-
 void DalvuneTQ5190AudioProcessor::setCurrentPresetPath (const juce::String& path)
 {
     bank.setCurrentPresetPath (PresetLibrary::normalise (path));

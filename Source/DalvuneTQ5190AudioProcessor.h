@@ -63,10 +63,10 @@ public:
     int getNumParameters() override { return ParameterTable::count; }
     const juce::String getParameterName (int index) override;
     using AudioProcessor::getParameterName;
-    float getParameter (int index) override;
+    float getParameter (int index) override { return bank.get (index); }
     const juce::String getParameterText (int index) override;
     using AudioProcessor::getParameterText;
-    float getParameterDefaultValue (int index) override;
+    float getParameterDefaultValue (int index) override { return ParameterTable::defaultValue (index); }
 
     /** Stores into the active channel of the current program (see ProgramBank::set)
         and flags the editor. A newly written reverb type (re)arms the model switch,
@@ -94,7 +94,7 @@ public:
 
     //==============================================================================
     int getNumPrograms() override { return numPrograms; }
-    int getCurrentProgram() override;
+    int getCurrentProgram() override { return bank.getCurrentProgram(); }
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
@@ -105,15 +105,15 @@ public:
     void getCurrentProgramStateInformation (juce::MemoryBlock& destData) override;
     void setCurrentProgramStateInformation (const void* data, int sizeInBytes) override;
 
-    const juce::String getInputChannelName (int channelIndex) const override;
-    const juce::String getOutputChannelName (int channelIndex) const override;
+    const juce::String getInputChannelName (int channelIndex) const override { return juce::String (channelIndex + 1); }
+    const juce::String getOutputChannelName (int channelIndex) const override { return juce::String (channelIndex + 1); }
     bool isInputChannelStereoPair (int) const override { return true; }
     bool isOutputChannelStereoPair (int) const override { return true; }
 
     //==============================================================================
     // Preset paths of the current program (message thread).
-    juce::String getCurrentPresetPath() const;
-    juce::String getPresetPath (int channel) const;
+    juce::String getCurrentPresetPath() const { return bank.getCurrentPresetPath(); }
+    juce::String getPresetPath (int channel) const { return bank.getPresetPath (channel); }
     void setCurrentPresetPath (const juce::String& path);
 
     //==============================================================================
@@ -136,7 +136,7 @@ public:
 
     //==============================================================================
     // A/B compare of the current program (message thread).
-    int getActiveChannel() const;
+    int getActiveChannel() const { return bank.getActiveChannel(); }
 
     /** Makes a channel active and announces all seven values, each as one gesture, so
         the host and the audio path follow it (a different reverb type crossfades 50 ms
@@ -144,10 +144,10 @@ public:
     void selectChannel (int channel);
 
     /** Copies one channel's values over the other's; announces nothing. */
-    void copyChannel (int fromChannel, int toChannel);
+    void copyChannel (int fromChannel, int toChannel) { bank.copyChannel (fromChannel, toChannel); }
 
     /** The value of a parameter as the audio path plays it. */
-    float getLiveValue (int index) const noexcept;
+    float getLiveValue (int index) const noexcept { return bank.getLive (index); }
 
     /** Message thread: sends the models' arrangement messages, which the audio
         thread only counts, and the parameter announcements asked for elsewhere. */
@@ -178,6 +178,9 @@ private:
     /** Message thread: tells every listener the current value of each parameter
         whose bit is set. */
     void announce (juce::uint32 parameters);
+
+    /** Message thread: tells the host a parameter's value as a user's edit. */
+    void announceAsGesture (int index);
 
     /** Tells the listeners, the host and the editor that the program changed. */
     void announceProgramChange();

@@ -412,6 +412,68 @@ TEST (PatchDocument, MissingAndExtraPartsApplyOnlyWhatIsThere)
     EXPECT_EQ (p->getParameter (ParameterTable::reverb), 0.9f) << "programs the document leaves out keep their values";
 }
 
+TEST (PatchDocument, SettingsComeBackFromEachFormAsTheyWereWritten)
+{
+    // Knob values that five decimals carry exactly; every model once.
+    BankSettings written;
+    written.currentProgram = 9;
+
+    for (int p = 0; p < BankSettings::numPrograms; ++p)
+    {
+        auto& program = written.programs[(size_t) p];
+        program.activeChannel = p % 2;
+
+        for (int c = 0; c < ProgramSettings::numChannels; ++c)
+        {
+            auto& channel = program.channels[(size_t) c];
+            channel.presetPath = "Bank\\" + juce::String (p) + (c == 0 ? "a" : "b") + ".otqp";
+            channel.values = { (float) ((p + c) % 2), ParameterTable::reverbTypeForModel ((p + c) % 5), (float) (p % 2),
+                               (float) p / 16.0f, 0.03125f * (float) c, 0.5f, 1.0f };
+        }
+    }
+
+    const auto sameChannel = [] (const ChannelSettings& read, const ChannelSettings& expected, const juce::String& where)
+    {
+        EXPECT_EQ (read.presetPath, expected.presetPath) << where;
+
+        for (int i = 0; i < ParameterTable::count; ++i)
+        {
+            const auto comparable = [i] (float value) { return i == ParameterTable::reverbType ? (float) ParameterTable::modelIndexFor (value) : value; };
+            EXPECT_EQ (comparable (read.values[(size_t) i]), comparable (expected.values[(size_t) i])) << where << " " << i;
+        }
+    };
+
+    BankSettings bank;
+    PatchDocument::readBank (*PatchDocument::writeBank (written), bank);
+    EXPECT_EQ (bank.currentProgram, 9);
+
+    for (int p = 0; p < BankSettings::numPrograms; ++p)
+    {
+        EXPECT_EQ (bank.programs[(size_t) p].activeChannel, p % 2) << p;
+
+        for (int c = 0; c < ProgramSettings::numChannels; ++c)
+            sameChannel (bank.programs[(size_t) p].channels[(size_t) c], written.programs[(size_t) p].channels[(size_t) c], "bank " + juce::String (p));
+    }
+
+    ProgramSettings program;
+    PatchDocument::readProgram (*PatchDocument::writeProgram (written.programs[5]), program);
+    EXPECT_EQ (program.activeChannel, 1);
+    sameChannel (program.channels[0], written.programs[5].channels[0], "program A");
+    sameChannel (program.channels[1], written.programs[5].channels[1], "program B");
+
+    const auto preset = PatchDocument::readPreset (PatchDocument::writePreset (written.programs[5].channels[1]).get());
+    ASSERT_EQ (preset.result, loaded);
+    ASSERT_EQ (preset.values.size(), (size_t) ParameterTable::count);
+
+    for (const auto& [index, value] : preset.values)
+    {
+        if (index != ParameterTable::reverbType)
+            EXPECT_EQ (value, written.programs[5].channels[1].values[(size_t) index]) << index;
+    }
+
+    EXPECT_FALSE (PatchDocument::differsFrom (PatchDocument::writePreset (written.programs[5].channels[1]).get(), written.programs[5].channels[1].values));
+}
+
 TEST (PatchDocument, SafetyScanAcceptsEverythingTheProductWrites)
 {
     auto p = makeProcessor();
