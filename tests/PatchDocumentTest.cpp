@@ -468,7 +468,9 @@ TEST (PatchDocument, SettingsComeBackFromEachFormAsTheyWereWritten)
     for (const auto& [index, value] : preset.values)
     {
         if (index != ParameterTable::reverbType)
+        {
             EXPECT_EQ (value, written.programs[5].channels[1].values[(size_t) index]) << index;
+        }
     }
 
     EXPECT_FALSE (PatchDocument::differsFrom (PatchDocument::writePreset (written.programs[5].channels[1]).get(), written.programs[5].channels[1].values));
