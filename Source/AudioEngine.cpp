@@ -30,6 +30,7 @@ int slotOf (const ModuleModel& model, int index) noexcept
 {
     const auto& slots = model.getSlots();
 
+    // clang-format off
     switch (index)
     {
         case ParameterTable::onBypass: return slots.bypass;
@@ -40,6 +41,7 @@ int slotOf (const ModuleModel& model, int index) noexcept
         case ParameterTable::dryLevel: return slots.dryLevel;
         default:                       return -1;
     }
+    // clang-format on
 }
 } // namespace
 

@@ -96,7 +96,7 @@ private:
     SpringReverb springReverb;
     ShimmerReverb shimmerReverb;
     const std::array<ModuleModel*, ParameterTable::numModels> models { &roomReverb, &hallReverb, &plateReverb,
-                                                                      &springReverb, &shimmerReverb };
+                                                                       &springReverb, &shimmerReverb };
 
     juce::int16 rampLength = 2048;
     juce::int16 bypassCounter = 2048;

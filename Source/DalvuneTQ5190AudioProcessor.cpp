@@ -78,8 +78,9 @@ bool DalvuneTQ5190AudioProcessor::isBusesLayoutSupported (const BusesLayout& lay
     if (layouts.inputBuses.size() != 1 || layouts.outputBuses.size() != 1)
         return false;
 
-    const auto isMonoOrStereo = [] (const juce::AudioChannelSet& set)
-    { return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo(); };
+    const auto isMonoOrStereo = [] (const juce::AudioChannelSet& set) {
+        return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
+    };
 
     return isMonoOrStereo (in) && isMonoOrStereo (out) && in.size() <= out.size();
 }

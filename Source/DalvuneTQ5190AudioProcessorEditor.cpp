@@ -27,8 +27,7 @@ DalvuneTQ5190AudioProcessorEditor::DalvuneTQ5190AudioProcessorEditor (DalvuneTQ5
     setSize (backgroundImage.getWidth(), backgroundImage.getHeight());
 
     // Controls, in z-order.
-    auto addButton = [this] (auto& button, auto* created, std::optional<Art> art, juce::Rectangle<int> bounds)
-    {
+    auto addButton = [this] (auto& button, auto* created, std::optional<Art> art, juce::Rectangle<int> bounds) {
         button.reset (created);
 
         if (art)
@@ -53,8 +52,7 @@ DalvuneTQ5190AudioProcessorEditor::DalvuneTQ5190AudioProcessorEditor (DalvuneTQ5
     addButton (bypassButton_, new Ostrel4StateButton3PDT ("bypassButton_"), Art::footswitch, { 238, 357, 55, 96 });
     addButton (stereoOnButton_, new Ostrel2StateButton ("stereoOnButton_"), Art::stereoButton, { 265, 63, 53, 20 });
 
-    auto addKnob = [this] (auto& knob, auto* created, Art art, juce::Rectangle<int> bounds)
-    {
+    auto addKnob = [this] (auto& knob, auto* created, Art art, juce::Rectangle<int> bounds) {
         knob.reset (created);
         giveArtwork (*knob, art);
         knob->setBounds (bounds);
@@ -154,11 +152,13 @@ void DalvuneTQ5190AudioProcessorEditor::paint (juce::Graphics& g)
 //==============================================================================
 int DalvuneTQ5190AudioProcessorEditor::parameterOf (const juce::Slider* slider) const
 {
+    // clang-format off
     if (slider == reverbKnob_.get())          return ParameterTable::reverb;
     if (slider == toneKnob_.get())            return ParameterTable::tone;
     if (slider == wetLevelKnob_.get())        return ParameterTable::wetLevel;
     if (slider == dryLevelKnob_.get())        return ParameterTable::dryLevel;
     if (slider == reverbTypeKnob_.get())      return ParameterTable::reverbType;
+    // clang-format on
 
     return -1;
 }

@@ -40,12 +40,14 @@ int numSteps (int index) noexcept
     if (! isValidIndex (index))
         return 0;
 
+    // clang-format off
     switch (entries[(size_t) index].rule)
     {
         case TextRule::onOff:     return 2;
         case TextRule::modelName: return numModels;
         case TextRule::timesTen:  return 0;
     }
+    // clang-format on
 
     return 0;
 }
@@ -60,12 +62,14 @@ float snap (int index, float value) noexcept
     if (! isValidIndex (index))
         return value;
 
+    // clang-format off
     switch (entries[(size_t) index].rule)
     {
         case TextRule::onOff:     return value > 0.0f ? 1.0f : 0.0f;
         case TextRule::modelName: return reverbTypeForModel (modelIndexFor (value));
         case TextRule::timesTen:  return value;
     }
+    // clang-format on
 
     return value;
 }
@@ -87,12 +91,14 @@ juce::String textFor (int index, float value)
     if (! isValidIndex (index))
         return {};
 
+    // clang-format off
     switch (entries[(size_t) index].rule)
     {
         case TextRule::onOff:     return value != 0.0f ? "On" : "Off";
         case TextRule::modelName: return modelNames[(size_t) modelIndexFor (value)];
         case TextRule::timesTen:  return formatFixed ((double) value * 10.0, 2);
     }
+    // clang-format on
 
     return {};
 }

@@ -24,9 +24,9 @@ enum Index
 
 enum class TextRule
 {
-    onOff,      // "On" for any value other than 0
-    modelName,  // the name of the reverb model the value selects
-    timesTen    // value x 10 with two decimals
+    onOff,     // "On" for any value other than 0
+    modelName, // the name of the reverb model the value selects
+    timesTen   // value x 10 with two decimals
 };
 
 struct Entry
@@ -37,6 +37,7 @@ struct Entry
 };
 
 inline constexpr std::array<Entry, count> entries { {
+    // clang-format off
     { "onBypass",   1.0f, TextRule::onOff },
     { "reverbType", 0.0f, TextRule::modelName },
     { "stereoOn",   0.0f, TextRule::onOff },
@@ -44,6 +45,7 @@ inline constexpr std::array<Entry, count> entries { {
     { "tone",       0.5f, TextRule::timesTen },
     { "wetLevel",   0.5f, TextRule::timesTen },
     { "dryLevel",   0.5f, TextRule::timesTen },
+    // clang-format on
 } };
 
 inline constexpr int numModels = 5;

@@ -82,12 +82,12 @@ namespace
 // writer below puts them.
 namespace Position
 {
-constexpr int productId = 0;          // Properties: deviceProductID
-constexpr int presetVersion = 2;      // Properties: presetVersion
-constexpr int activeEntry = 3;        // Properties: activePreset (host state) or activeChannel
+constexpr int productId = 0;           // Properties: deviceProductID
+constexpr int presetVersion = 2;       // Properties: presetVersion
+constexpr int activeEntry = 3;         // Properties: activePreset (host state) or activeChannel
 constexpr int presetActiveChannel = 1; // Preset: activeChannel
-constexpr int channelPresetPath = 1;  // Channel: presetPath
-constexpr int valueProperty = 0;      // Value: property
+constexpr int channelPresetPath = 1;   // Channel: presetPath
+constexpr int valueProperty = 0;       // Value: property
 } // namespace Position
 
 std::unique_ptr<juce::XmlElement> createRoot()
@@ -291,8 +291,7 @@ bool differsFrom (const juce::XmlElement* root, const std::array<float, Paramete
         if (! hasTag (*properties, propertiesTag))
             continue;
 
-        forEachValue (properties->getFirstChildElement(), [&] (int index, float stored)
-        {
+        forEachValue (properties->getFirstChildElement(), [&] (int index, float stored) {
             float current = values[(size_t) index];
 
             if (ParameterTable::isSwitch (index))
@@ -336,10 +335,12 @@ bool isWellFormedUtf8 (const unsigned char* p, const unsigned char* end)
         if (lead < 0x80)
             continue;
 
+        // clang-format off
         int continuations = lead >= 0xc2 && lead <= 0xdf   ? 1
                           : lead >= 0xe0 && lead <= 0xef ? 2
                           : lead >= 0xf0 && lead <= 0xf4 ? 3
                                                          : -1;
+        // clang-format on
 
         if (continuations < 0 || end - p < continuations)
             return false;

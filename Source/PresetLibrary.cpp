@@ -245,5 +245,5 @@ juce::Result PresetLibrary::writePresetFile (const ProgramBank& bank, const juce
 juce::String PresetLibrary::newerVersionMessage (const juce::String& presetPath)
 {
     return "\"" + presetPath + "\"\nwas made using a newer version of " + juce::String ("Dalvune TQ5190")
-         + ".\nTo use this preset correctly, please install the newest version from: " + DALVUNE_DOWNLOADS;
+        + ".\nTo use this preset correctly, please install the newest version from: " + DALVUNE_DOWNLOADS;
 }

@@ -89,8 +89,7 @@ Image render (int width, int height, float scale, const Painter& paint)
 /** A filmstrip: `frames` frames of (width x frameHeight) stacked vertically. */
 Image renderStrip (int width, int frameHeight, int frames, float scale, const std::function<void (Graphics&, int)>& paintFrame)
 {
-    return render (width, frameHeight * frames, scale, [&] (Graphics& g)
-    {
+    return render (width, frameHeight * frames, scale, [&] (Graphics& g) {
         for (int f = 0; f < frames; ++f)
         {
             Graphics::ScopedSaveState state (g);
@@ -175,7 +174,8 @@ void frontPanel (Graphics& g)
     {
         g.setColour (m == 0 || m == 4 ? legend : dimLegend);
         g.drawLine ({ selectorCentre.getPointOnCircumference (42.0f, selectorAngle (m)),
-                      selectorCentre.getPointOnCircumference (48.0f, selectorAngle (m)) }, 2.0f);
+                      selectorCentre.getPointOnCircumference (48.0f, selectorAngle (m)) },
+                    2.0f);
     }
 
     for (int m = 0; m < 5; ++m)
@@ -447,24 +447,24 @@ int main (int argc, char* argv[])
     folder.createDirectory();
 
     bool ok = writeBoth (folder, "front_panel", 325, 454, frontPanel)
-           && writeStrip (folder, "knob", 64, 64, 101, knobFrame)
-           && writeStrip (folder, "selector", 101, 109, 5, selectorFrame)
-           && writeStrip (folder, "footswitch", 55, 96, 4, footswitchFrame)
-           && writeStrip (folder, "stereo_button", 53, 20, 2, [] (Graphics& g, int f) { ledButtonFrame (g, "STEREO", f == 1, { 0.5f, 0.5f, 52.0f, 19.0f }); })
-           && writeStrip (folder, "ab_switch", 37, 19, 2, [] (Graphics& g, int f) { slideSwitchFrame (g, f == 1); })
-           && writeStrip (folder, "copy_a_to_b", 70, 24, 2, [] (Graphics& g, int f) { key (g, { 1, 1, 68, 22 }, "A > B", f == 1, 10.0f); })
-           && writeStrip (folder, "copy_b_to_a", 70, 24, 2, [] (Graphics& g, int f) { key (g, { 1, 1, 68, 22 }, "B > A", f == 1, 10.0f); })
-           && writeStrip (folder, "file_button", 60, 29, 2, [] (Graphics& g, int f) { key (g, { 1, 1, 58, 27 }, "FILE", f == 1, 11.0f); })
-           && writeStrip (folder, "arrow_left", 29, 29, 2, [] (Graphics& g, int f) { arrowFrame (g, 29.0f, false, f == 1); })
-           && writeStrip (folder, "arrow_right", 30, 29, 2, [] (Graphics& g, int f) { arrowFrame (g, 30.0f, true, f == 1); })
-           && writeBoth (folder, "dialog_panel", 325, 454, [] (Graphics& g) { darkBox (g, false); })
-           && writeBoth (folder, "browser_panel", 325, 454, [] (Graphics& g) { darkBox (g, true); })
-           && writeBoth (folder, "title_save_as", 325, 454, [] (Graphics& g) { title (g, "SAVE AS"); })
-           && writeBoth (folder, "title_load", 325, 454, [] (Graphics& g) { title (g, "LOAD"); })
-           && writeBoth (folder, "icon_warning", 325, 454, [] (Graphics& g) { icon (g, 1); })
-           && writeBoth (folder, "icon_check", 325, 454, [] (Graphics& g) { icon (g, 3); })
-           && writeBoth (folder, "icon_error", 325, 454, [] (Graphics& g) { icon (g, 4); })
-           && writeBoth (folder, "about_panel", 325, 454, aboutPanel);
+        && writeStrip (folder, "knob", 64, 64, 101, knobFrame)
+        && writeStrip (folder, "selector", 101, 109, 5, selectorFrame)
+        && writeStrip (folder, "footswitch", 55, 96, 4, footswitchFrame)
+        && writeStrip (folder, "stereo_button", 53, 20, 2, [] (Graphics& g, int f) { ledButtonFrame (g, "STEREO", f == 1, { 0.5f, 0.5f, 52.0f, 19.0f }); })
+        && writeStrip (folder, "ab_switch", 37, 19, 2, [] (Graphics& g, int f) { slideSwitchFrame (g, f == 1); })
+        && writeStrip (folder, "copy_a_to_b", 70, 24, 2, [] (Graphics& g, int f) { key (g, { 1, 1, 68, 22 }, "A > B", f == 1, 10.0f); })
+        && writeStrip (folder, "copy_b_to_a", 70, 24, 2, [] (Graphics& g, int f) { key (g, { 1, 1, 68, 22 }, "B > A", f == 1, 10.0f); })
+        && writeStrip (folder, "file_button", 60, 29, 2, [] (Graphics& g, int f) { key (g, { 1, 1, 58, 27 }, "FILE", f == 1, 11.0f); })
+        && writeStrip (folder, "arrow_left", 29, 29, 2, [] (Graphics& g, int f) { arrowFrame (g, 29.0f, false, f == 1); })
+        && writeStrip (folder, "arrow_right", 30, 29, 2, [] (Graphics& g, int f) { arrowFrame (g, 30.0f, true, f == 1); })
+        && writeBoth (folder, "dialog_panel", 325, 454, [] (Graphics& g) { darkBox (g, false); })
+        && writeBoth (folder, "browser_panel", 325, 454, [] (Graphics& g) { darkBox (g, true); })
+        && writeBoth (folder, "title_save_as", 325, 454, [] (Graphics& g) { title (g, "SAVE AS"); })
+        && writeBoth (folder, "title_load", 325, 454, [] (Graphics& g) { title (g, "LOAD"); })
+        && writeBoth (folder, "icon_warning", 325, 454, [] (Graphics& g) { icon (g, 1); })
+        && writeBoth (folder, "icon_check", 325, 454, [] (Graphics& g) { icon (g, 3); })
+        && writeBoth (folder, "icon_error", 325, 454, [] (Graphics& g) { icon (g, 4); })
+        && writeBoth (folder, "about_panel", 325, 454, aboutPanel);
 
     for (auto [name, caption] : { std::pair { "button_ok", "OK" }, std::pair { "button_cancel", "CANCEL" }, std::pair { "button_save", "SAVE" },
                                   std::pair { "button_new_folder", "NEW FOLDER" }, std::pair { "button_overwrite", "OVERWRITE" } })

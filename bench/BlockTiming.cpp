@@ -143,8 +143,7 @@ RunFigures measure (const ControlScenarios::Scenario& scenario, double sampleRat
     record.reset (runner.getNumBlocks());
 
     runner.run ([&record] (ControlScenarios::Processor& processor, juce::AudioBuffer<float>& buffer,
-                           juce::MidiBuffer& midi, const ControlScenarios::BlockInfo& info)
-    {
+                           juce::MidiBuffer& midi, const ControlScenarios::BlockInfo& info) {
         // The wall clock is read inside the CPU interval: its vDSO read costs far less
         // than the CPU clock's system call, which would otherwise pad every wall figure.
         const auto cpuStart = threadCpuNs();
@@ -243,8 +242,7 @@ void ownCostOverRounds (const std::vector<RunFigures>& rounds, Row& row)
     worst block is taken from the round whose CPU worst is that median. */
 RunFigures medianOverRounds (const std::vector<RunFigures>& rounds)
 {
-    const auto medianOfField = [&rounds] (auto getter)
-    {
+    const auto medianOfField = [&rounds] (auto getter) {
         std::vector<double> values;
 
         for (const auto& r : rounds)
@@ -281,7 +279,7 @@ void printTable (double sampleRate, int blockSize, const std::vector<Row>& rows,
     const auto share = [budget] (double us) { return number (100.0 * us / budget) + " %"; };
 
     const juce::String title = rateName (sampleRate) + ", " + juce::String (blockSize) + "-sample blocks: budget "
-                               + number (budget) + " us per block";
+        + number (budget) + " us per block";
 
     if (markdown)
     {
@@ -359,7 +357,7 @@ bool parseOptions (int argc, char** argv, Options& options)
 
     const auto isPositive = [] (double v) { return v > 0.0; };
     return std::all_of (options.rates.begin(), options.rates.end(), isPositive) && options.blockSize > 0
-           && options.rounds > 0 && options.events > 0;
+        && options.rounds > 0 && options.events > 0;
 }
 } // namespace
 
@@ -422,18 +420,20 @@ int main (int argc, char** argv)
     }
 
     const juce::String heading = "Worst processBlock calls under control actions: " + juce::String (options.rounds)
-                                 + " rounds of " + juce::String (options.events) + " events per scenario, stereo, "
-                                 + "noise at -12 dBFS after 1 s of warm-up, thread CPU time. A block's own cost is the "
-                                 + "least any round took for it (every round plays the same blocks); \"at\" counts "
-                                 + "blocks after the last action (+0 is the block right after it). The raw worst is "
-                                 + "the median over the rounds of each round's worst block, interruptions included.";
+        + " rounds of " + juce::String (options.events) + " events per scenario, stereo, "
+        + "noise at -12 dBFS after 1 s of warm-up, thread CPU time. A block's own cost is the "
+        + "least any round took for it (every round plays the same blocks); \"at\" counts "
+        + "blocks after the last action (+0 is the block right after it). The raw worst is "
+        + "the median over the rounds of each round's worst block, interruptions included.";
     const juce::String clocks = "Reading the clocks adds about " + number (overhead.cpu.median, 2) + " us (CPU) and "
-                                + number (overhead.wall.median, 2) + " us (wall) to every block.";
+        + number (overhead.wall.median, 2) + " us (wall) to every block.";
 
     if (options.markdown)
-        std::cout << heading << "\n\n" << withMicroSign (clocks.toStdString()) << "\n\n";
+        std::cout << heading << "\n\n"
+                  << withMicroSign (clocks.toStdString()) << "\n\n";
     else
-        std::cout << heading << "\n" << clocks << "\n\n";
+        std::cout << heading << "\n"
+                  << clocks << "\n\n";
 
     for (size_t r = 0; r < options.rates.size(); ++r)
     {

@@ -46,7 +46,7 @@ struct Scenario
 /** Where a block sits relative to the control actions. */
 struct BlockInfo
 {
-    int index = 0;       // from 0, warm-up not counted
+    int index = 0; // from 0, warm-up not counted
     int event = 0;
     int sinceAction = -1; // 0 for the first block after an action; -1 before any action
 };
@@ -65,8 +65,7 @@ inline Action setParameter (int index, float value)
 
 inline Action setModel (int model, bool stereoOn)
 {
-    return [model, stereoOn] (Processor& p)
-    {
+    return [model, stereoOn] (Processor& p) {
         p.setParameter (ParameterTable::reverbType, ParameterTable::reverbTypeForModel (model));
         p.setParameter (ParameterTable::stereoOn, stereoOn ? 1.0f : 0.0f);
     };
@@ -115,8 +114,10 @@ inline std::vector<Scenario> makeScenarios()
                            { { Step {} } } });
 
     {
+        // clang-format off
         Scenario s { "model-switch", "reverb type to Room, Hall, Plate, Spring, Shimmer in turn; StereoOn on",
                      setModel (shimmer, true), {} };
+        // clang-format on
 
         for (int model = 0; model < ParameterTable::numModels; ++model)
             s.cycle.push_back ({ Step { setParameter (PT::reverbType, ParameterTable::reverbTypeForModel (model)), 0.3, 1, true } });
@@ -126,15 +127,19 @@ inline std::vector<Scenario> makeScenarios()
 
     // Engaging again starts the reverb from silence, so the first block after it is the
     // one to watch; the quick variant comes back while the fade-out is still running.
+    // clang-format off
     table.push_back ({ "re-engage", "onBypass 0, the fade and 0.2 s more, then 1; Room, StereoOn on",
                        setModel (room, true),
                        { { Step { setParameter (PT::onBypass, 0.0f), 0.2, 1 },
                            Step { setParameter (PT::onBypass, 1.0f), 0.3 } } } });
+    // clang-format on
 
+    // clang-format off
     table.push_back ({ "quick-re-engage", "onBypass 0, then 1 after 10 ms; Room, StereoOn on",
                        setModel (room, true),
                        { { Step { setParameter (PT::onBypass, 0.0f), 0.01 },
                            Step { setParameter (PT::onBypass, 1.0f), 0.3 } } } });
+    // clang-format on
 
     // The spring keeps ringing through a StereoOn change; the other four start again
     // from silence.
@@ -150,8 +155,7 @@ inline std::vector<Scenario> makeScenarios()
 
         table.push_back ({ "program-change",
                            "setCurrentProgram between programs differing in all seven values (Hall on/stereo, Shimmer bypassed/mono)",
-                           [] (Processor& p)
-                           {
+                           [] (Processor& p) {
                                p.setCurrentProgram (second);
                                setValues (p, bypassedShimmerMono);
                                p.setCurrentProgram (first);
@@ -161,6 +165,7 @@ inline std::vector<Scenario> makeScenarios()
                              { Step { [] (Processor& p) { p.setCurrentProgram (first); }, 0.3, 1, true } } } });
     }
 
+    // clang-format off
     table.push_back ({ "ab-switch", "selectChannel 1 and 0 in turn; A Hall stereo, B Shimmer mono, all values differ but onBypass",
                        [] (Processor& p)
                        {
@@ -172,20 +177,22 @@ inline std::vector<Scenario> makeScenarios()
                        },
                        { { Step { [] (Processor& p) { p.selectChannel (1); }, 0.3, 1, true } },
                          { Step { [] (Processor& p) { p.selectChannel (0); }, 0.3, 1, true } } } });
+    // clang-format on
 
     {
         const auto plateSession = savedState (2, engagedPlateStereo);
         const auto roomSession = savedState (9, engagedRoomMono);
 
-        const auto load = [] (std::shared_ptr<const juce::MemoryBlock> state)
-        {
+        const auto load = [] (std::shared_ptr<const juce::MemoryBlock> state) {
             return [state] (Processor& p) { p.setStateInformation (state->getData(), (int) state->getSize()); };
         };
 
+        // clang-format off
         table.push_back ({ "state-load", "setStateInformation of two saved sessions in turn (Plate stereo, Room mono)",
                            load (plateSession),
                            { { Step { load (roomSession), 0.3, 1, true } },
                              { Step { load (plateSession), 0.3, 1, true } } } });
+        // clang-format on
     }
 
     return table;
@@ -322,7 +329,7 @@ private:
             return true;
 
         return ! processor->getEngine().isCrossfading()
-               && processor->getEngine().getActiveModel() == ParameterTable::modelIndexFor (processor->getLiveValue (ParameterTable::reverbType));
+            && processor->getEngine().getActiveModel() == ParameterTable::modelIndexFor (processor->getLiveValue (ParameterTable::reverbType));
     }
 
     void fillInput() noexcept

@@ -9,8 +9,7 @@
     relies on are gone. */
 inline DalvuneTQ5190AudioProcessor& fuzzedProcessor()
 {
-    static auto* processor = []
-    {
+    static auto* processor = [] {
         juce::initialiseJuce_GUI();
         return new DalvuneTQ5190AudioProcessor();
     }();

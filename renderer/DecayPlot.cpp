@@ -17,11 +17,12 @@ juce::Image draw (const juce::String& title, const std::vector<Curve>& curves, d
         longest = std::max (longest, c.decibels.size());
 
     const double seconds = juce::jmax (0.1, (double) longest / sampleRate);
+    // clang-format off
     const double secondStep = seconds > 20.0 ? 5.0 : seconds > 8.0 ? 2.0 : seconds > 2.0 ? 0.5 : 0.1;
+    // clang-format on
 
     const auto xFor = [&] (double t) { return plot.getX() + (float) (t / seconds) * plot.getWidth(); };
-    const auto yFor = [&] (double db)
-    {
+    const auto yFor = [&] (double db) {
         return plot.getY() + (float) (juce::jlimit (floorDb, 0.0, db) / floorDb) * plot.getHeight();
     };
 

@@ -31,8 +31,7 @@ int main (int argc, char* argv[])
         return 0;
     }
 
-    const auto fail = [] (const juce::Result& result)
-    {
+    const auto fail = [] (const juce::Result& result) {
         std::cerr << "dalvune-render: " << result.getErrorMessage() << std::endl;
         return 1;
     };

@@ -163,8 +163,7 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOpt
             inlineValue = argument.fromFirstOccurrenceOf ("=", false, false);
         }
 
-        const auto takeValue = [&] (juce::String& value) -> bool
-        {
+        const auto takeValue = [&] (juce::String& value) -> bool {
             if (hasInlineValue)
             {
                 value = inlineValue;
@@ -178,8 +177,7 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOpt
             return true;
         };
 
-        const auto flag = [&] (const char* flagName) -> juce::Result
-        {
+        const auto flag = [&] (const char* flagName) -> juce::Result {
             if (hasInlineValue)
                 return error (juce::String (flagName) + " takes no value");
 
@@ -217,8 +215,8 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOpt
                 return r;
 
             const int index = name == "--reverb" ? ParameterTable::reverb
-                            : name == "--tone"   ? ParameterTable::tone
-                            : name == "--wet"    ? ParameterTable::wetLevel
+                : name == "--tone"               ? ParameterTable::tone
+                : name == "--wet"                ? ParameterTable::wetLevel
                                                  : ParameterTable::dryLevel;
             result.parameters.emplace_back (index, v);
         }
@@ -282,7 +280,9 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOpt
             if (auto r = flag (name.toRawUTF8()); r.failed())
                 return r;
 
-            (name == "--float" ? result.floatOutput : name == "--mono-out" ? result.monoOut : result.impulse) = true;
+            (name == "--float" ? result.floatOutput : name == "--mono-out" ? result.monoOut
+                                                                           : result.impulse)
+                = true;
         }
         else if (name == "--tail")
         {

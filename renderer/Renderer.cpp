@@ -27,7 +27,7 @@ std::unique_ptr<DalvuneTQ5190AudioProcessor> makeProcessor (const Renderer::Sett
     if (! processor->setBusesLayout (layout))
     {
         error = "unsupported channel layout: " + juce::String (settings.numInputs) + " in, "
-              + juce::String (settings.numOutputs) + " out";
+            + juce::String (settings.numOutputs) + " out";
         return {};
     }
 
@@ -158,8 +158,7 @@ juce::Result Renderer::render (const Settings& settings, const Source& source, c
     juce::int64 done = 0;
     AutomationCursor automation (settings);
 
-    const auto processAndDeliver = [&] (int numSamples)
-    {
+    const auto processAndDeliver = [&] (int numSamples) {
         juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), numChannels, numSamples);
         processor->processBlock (view, midi);
         done += numSamples;
@@ -249,8 +248,7 @@ juce::AudioBuffer<float> Renderer::renderBuffer (const Settings& settings, const
     int position = 0;
     std::vector<std::vector<float>> collected ((size_t) settings.numOutputs);
 
-    const auto source = [&] (juce::AudioBuffer<float>& block, int maxSamples)
-    {
+    const auto source = [&] (juce::AudioBuffer<float>& block, int maxSamples) {
         const int n = juce::jmin (maxSamples, input.getNumSamples() - position);
 
         for (int c = 0; c < settings.numInputs && n > 0; ++c)
@@ -260,8 +258,7 @@ juce::AudioBuffer<float> Renderer::renderBuffer (const Settings& settings, const
         return n;
     };
 
-    const auto sink = [&] (const juce::AudioBuffer<float>& block, int numSamples)
-    {
+    const auto sink = [&] (const juce::AudioBuffer<float>& block, int numSamples) {
         for (int c = 0; c < settings.numOutputs; ++c)
             collected[(size_t) c].insert (collected[(size_t) c].end(), block.getReadPointer (c), block.getReadPointer (c) + numSamples);
 
@@ -467,8 +464,7 @@ juce::Result Renderer::run (const RenderOptions& options, std::ostream& out, std
     juce::int64 position = 0;
     const juce::int64 inputLength = options.impulse ? 1 : reader->lengthInSamples;
 
-    const Source source = [&] (juce::AudioBuffer<float>& block, int maxSamples)
-    {
+    const Source source = [&] (juce::AudioBuffer<float>& block, int maxSamples) {
         const int n = (int) juce::jmin ((juce::int64) maxSamples, inputLength - position);
 
         if (n <= 0)
@@ -488,8 +484,7 @@ juce::Result Renderer::run (const RenderOptions& options, std::ostream& out, std
     if (options.impulse)
         response.resize ((size_t) settings.numOutputs);
 
-    const Sink sink = [&] (const juce::AudioBuffer<float>& block, int numSamples)
-    {
+    const Sink sink = [&] (const juce::AudioBuffer<float>& block, int numSamples) {
         for (size_t c = 0; c < response.size(); ++c)
             response[c].insert (response[c].end(), block.getReadPointer ((int) c), block.getReadPointer ((int) c) + numSamples);
 
@@ -501,11 +496,10 @@ juce::Result Renderer::run (const RenderOptions& options, std::ostream& out, std
     if (progressToTerminal && (double) inputLength / settings.sampleRate > 3.0)
         bar = std::make_unique<ProgressBar> (err, inputLength, settings.sampleRate);
 
-    const auto result = render (settings, source, sink, [&] (juce::int64 done)
-                                {
-                                    if (bar != nullptr)
-                                        bar->update (done);
-                                });
+    const auto result = render (settings, source, sink, [&] (juce::int64 done) {
+        if (bar != nullptr)
+            bar->update (done);
+    });
     bar.reset();
 
     if (result.failed())

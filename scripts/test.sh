@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs, builds and runs every test: unit, DSP, renderer, the editor in real
-# windows, the built plug-ins loaded as hosts load them, the threading tests under
-# ThreadSanitizer, then the fuzz targets (seed corpus replayed, 30 s of fuzzing each).
+# Installs, builds and runs every test: the source layout, unit, DSP, renderer, the
+# editor in real windows, the built plug-ins loaded as hosts load them, the threading
+# tests under ThreadSanitizer, then the fuzz targets (seed corpus replayed, 30 s of
+# fuzzing each).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/build.sh
+bash scripts/check-format.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 

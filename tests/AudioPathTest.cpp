@@ -1,5 +1,5 @@
-#include "AudioThreadCounter.h"
 #include "AudioEngine.h"
+#include "AudioThreadCounter.h"
 #include "DalvuneTQ5190AudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -68,9 +68,11 @@ Buffer silence (int numChannels, int numSamples)
 
 TEST (AudioPath, RampLengthFollowsTheRateBand)
 {
+    // clang-format off
     const std::pair<double, int> cases[] = { { 32000.0, 1024 }, { 34050.0, 2048 }, { 44100.0, 2048 }, { 48000.0, 2048 },
                                              { 68000.0, 4096 }, { 88200.0, 4096 }, { 96000.0, 4096 },
                                              { 136000.0, 8192 }, { 192000.0, 8192 } };
+    // clang-format on
 
     for (auto [rate, length] : cases)
         EXPECT_EQ (makeProcessor (2, 2, rate, 512)->getEngine().getRampLength(), length) << rate;
@@ -190,8 +192,7 @@ TEST (AudioPath, TogglingTheHostsBypassMidSignalMakesNoJump)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             buffer.setSample (c, i, 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 110.0f * (float) i / 48000.0f));
 
-    const auto steadyStep = [] (const Buffer& b, int from, int to)
-    {
+    const auto steadyStep = [] (const Buffer& b, int from, int to) {
         float largest = 0.0f;
         for (int c = 0; c < 2; ++c)
             for (int i = from + 1; i < to; ++i)
@@ -355,9 +356,11 @@ TEST (AudioPath, ModelSwitchStartsExactly50msOfAudioAfterTheBlockOfTheChange)
         int blockSize, changeAt, delay; // the change at a block boundary, as a host delivers it
     };
 
+    // clang-format off
     const Case cases[] = { { 44100.0, 64, 640, 2205 },       { 48000.0, 512, 64000, 2400 },
                            { 48000.0, 1000, 64000, 2400 },   { 48000.0, 1, 64000, 2400 },
                            { 192000.0, 64, 640, 9600 },      { 384000.0, 4096, 40960, 19200 } };
+    // clang-format on
     std::map<double, Buffer> firstRender;
 
     for (const auto& c : cases)
@@ -376,8 +379,7 @@ TEST (AudioPath, ModelSwitchStartsExactly50msOfAudioAfterTheBlockOfTheChange)
         run (*switching, after, c.blockSize);
         run (*staying, reference, c.blockSize);
 
-        const auto firstDifference = [&]
-        {
+        const auto firstDifference = [&] {
             for (int i = 0; i < length; ++i)
                 if (out.getSample (0, i) != reference.getSample (0, i) || out.getSample (1, i) != reference.getSample (1, i))
                     return i;
@@ -560,27 +562,26 @@ TEST (AudioPath, ProgramChangesAndTheHostsBypassOnTheAudioThreadNeverLock)
 
     std::size_t allocations = 0, frees = 0, locks = 0;
 
-    std::thread ([&]
-                 {
-                     auto buffer = noise (2, 512);
-                     juce::MidiBuffer midi;
-                     AudioThreadCounter counter;
+    std::thread ([&] {
+        auto buffer = noise (2, 512);
+        juce::MidiBuffer midi;
+        AudioThreadCounter counter;
 
-                     for (int block = 0; block < 40; ++block)
-                     {
-                         if (block % 10 == 5)
-                             p->setCurrentProgram (block % 20 == 5 ? 4 : 0);
+        for (int block = 0; block < 40; ++block)
+        {
+            if (block % 10 == 5)
+                p->setCurrentProgram (block % 20 == 5 ? 4 : 0);
 
-                         if (block >= 20 && block < 30)
-                             p->processBlockBypassed (buffer, midi);
-                         else
-                             p->processBlock (buffer, midi);
-                     }
+            if (block >= 20 && block < 30)
+                p->processBlockBypassed (buffer, midi);
+            else
+                p->processBlock (buffer, midi);
+        }
 
-                     allocations = counter.allocations();
-                     frees = counter.frees();
-                     locks = counter.locks();
-                 })
+        allocations = counter.allocations();
+        frees = counter.frees();
+        locks = counter.locks();
+    })
         .join();
 
     EXPECT_EQ (allocations, 0u);

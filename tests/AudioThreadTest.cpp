@@ -87,12 +87,11 @@ TEST_P (AudioThreadFixture, NoControlActionMakesTheAudioThreadAllocateFreeOrLock
         runner.warmUp (0.3);
         Counts counts;
 
-        runner.run ([&counts] (Processor& p, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, const auto&)
-                    {
-                        AudioThreadCounter counter;
-                        p.processBlock (buffer, midi);
-                        counts.add (counter);
-                    });
+        runner.run ([&counts] (Processor& p, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, const auto&) {
+            AudioThreadCounter counter;
+            p.processBlock (buffer, midi);
+            counts.add (counter);
+        });
 
         expectNothing (counts, scenario.name);
         EXPECT_EQ (runner.getIncompleteSwitches(), 0) << scenario.name;
@@ -110,24 +109,26 @@ TEST_P (AudioThreadFixture, HostAutomationOnTheAudioThreadNeverAllocatesFreesOrL
     auto& parameters = runner.getProcessor().getParameters();
     Counts counts;
 
+    // clang-format off
     runner.run ([&] (Processor& p, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, const ControlScenarios::BlockInfo& info)
                 {
                     const int b = info.index;
                     const float ramp = (float) (b % 100) / 100.0f;
                     AudioThreadCounter counter;
+        // clang-format on
 
-                    for (int index : { ParameterTable::reverb, ParameterTable::tone, ParameterTable::wetLevel, ParameterTable::dryLevel })
-                        parameters[index]->setValue (ramp);
+        for (int index : { ParameterTable::reverb, ParameterTable::tone, ParameterTable::wetLevel, ParameterTable::dryLevel })
+            parameters[index]->setValue (ramp);
 
-                    parameters[ParameterTable::stereoOn]->setValue ((b / 7) % 2 == 0 ? 1.0f : 0.0f);
-                    parameters[ParameterTable::onBypass]->setValue (b % 300 < 280 ? 1.0f : 0.0f);
+        parameters[ParameterTable::stereoOn]->setValue ((b / 7) % 2 == 0 ? 1.0f : 0.0f);
+        parameters[ParameterTable::onBypass]->setValue (b % 300 < 280 ? 1.0f : 0.0f);
 
-                    if (b % 10 == 0)
-                        parameters[ParameterTable::reverbType]->setValue (ParameterTable::reverbTypeForModel ((b / 10) % 5));
+        if (b % 10 == 0)
+            parameters[ParameterTable::reverbType]->setValue (ParameterTable::reverbTypeForModel ((b / 10) % 5));
 
-                    p.processBlock (buffer, midi);
-                    counts.add (counter);
-                });
+        p.processBlock (buffer, midi);
+        counts.add (counter);
+    });
 
     expectNothing (counts, "automation every block");
 }

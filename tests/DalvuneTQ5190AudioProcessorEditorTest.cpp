@@ -17,15 +17,24 @@ protected:
 TEST_F (EditorTest, ControlsSitAtTheirBoundsInTheirOrder)
 {
     const std::pair<const char*, juce::Rectangle<int>> layout[] = {
-        { "fileButton_", { 4, 3, 60, 29 } },         { "presetDecButton_", { 262, 3, 29, 29 } },
-        { "presetIncButton_", { 291, 3, 29, 29 } },  { "presetMenu_", { 67, 3, 192, 26 } },
-        { "abButton_", { 105, 37, 37, 19 } },        { "abCopyButton_", { 165, 33, 70, 24 } },
-        { "bypassButton_", { 238, 357, 55, 96 } },   { "stereoOnButton_", { 265, 63, 53, 20 } },
-        { "reverbKnob_", { 16, 122, 64, 64 } },      { "toneKnob_", { 92, 122, 64, 64 } },
-        { "wetLevelKnob_", { 169, 122, 64, 64 } },   { "dryLevelKnob_", { 245, 122, 64, 64 } },
-        { "reverbTypeKnob_", { 8, 229, 159, 136 } }, { "aboutShowButton_", { 15, 379, 109, 58 } },
-        { "aboutContainer_", { 0, 0, 325, 454 } },   { "savePresetBrowser_", { 0, 0, 325, 454 } },
-        { "overwritePresetComponent_", { 0, 0, 325, 454 } }, { "alert_", { 0, 0, 325, 454 } },
+        { "fileButton_", { 4, 3, 60, 29 } },
+        { "presetDecButton_", { 262, 3, 29, 29 } },
+        { "presetIncButton_", { 291, 3, 29, 29 } },
+        { "presetMenu_", { 67, 3, 192, 26 } },
+        { "abButton_", { 105, 37, 37, 19 } },
+        { "abCopyButton_", { 165, 33, 70, 24 } },
+        { "bypassButton_", { 238, 357, 55, 96 } },
+        { "stereoOnButton_", { 265, 63, 53, 20 } },
+        { "reverbKnob_", { 16, 122, 64, 64 } },
+        { "toneKnob_", { 92, 122, 64, 64 } },
+        { "wetLevelKnob_", { 169, 122, 64, 64 } },
+        { "dryLevelKnob_", { 245, 122, 64, 64 } },
+        { "reverbTypeKnob_", { 8, 229, 159, 136 } },
+        { "aboutShowButton_", { 15, 379, 109, 58 } },
+        { "aboutContainer_", { 0, 0, 325, 454 } },
+        { "savePresetBrowser_", { 0, 0, 325, 454 } },
+        { "overwritePresetComponent_", { 0, 0, 325, 454 } },
+        { "alert_", { 0, 0, 325, 454 } },
     };
 
     EXPECT_EQ (editor->getWidth(), 325);
@@ -71,9 +80,11 @@ TEST_F (EditorTest, KnobsAndSwitchesWriteTheirParametersThroughTheHost)
 
 TEST_F (EditorTest, DoubleClickingARotaryKnobReturnsItToHalfAndTellsTheHost)
 {
+    // clang-format off
     const std::pair<const char*, int> knobs[] = { { "reverbKnob_", ParameterTable::reverb }, { "toneKnob_", ParameterTable::tone },
                                                   { "wetLevelKnob_", ParameterTable::wetLevel },
                                                   { "dryLevelKnob_", ParameterTable::dryLevel } };
+    // clang-format on
 
     for (auto [name, index] : knobs)
     {
@@ -210,8 +221,7 @@ TEST_F (EditorTest, PickingAPresetFromTheMenuLoadsItAndClearsTheMark)
     processor->setParameter (ParameterTable::tone, 0.5f);
 
     auto& label = child ("presetMenu_");
-    InsideModalLoop pick ([&]
-    {
+    InsideModalLoop pick ([&] {
         EXPECT_TRUE (writePng (snapshotWithMenu (*editor, *openMenuWindow()), screenshotFolder().getChildFile ("preset_menu.png")));
         pressKeysInMenu (2, true);
     });
@@ -301,8 +311,7 @@ TEST_F (EditorTest, SavePresetOnAnExistingFileAsksWithTheRelativePath)
     processor->setParameter (ParameterTable::tone, 0.6f);
 
     // Through the FILE menu, with a picture of it.
-    InsideModalLoop pick ([&]
-    {
+    InsideModalLoop pick ([&] {
         EXPECT_TRUE (writePng (snapshotWithMenu (*editor, *openMenuWindow()), screenshotFolder().getChildFile ("file_menu.png")));
         pressKeysInMenu (1, true);
     });

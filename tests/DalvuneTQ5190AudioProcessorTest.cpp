@@ -1,11 +1,10 @@
-#include "AudioEngine.h"
 #include "DalvuneTQ5190AudioProcessor.h"
+#include "AudioEngine.h"
 #include "HostEventLog.h"
 
 #include <thread>
 
 #include <gtest/gtest.h>
-
 
 namespace
 {
@@ -92,8 +91,10 @@ TEST_F (ProcessorTest, OutOfRangeIndicesChangeNothing)
 
 TEST_F (ProcessorTest, ReverbTypeTextNamesTheModelOfItsBand)
 {
+    // clang-format off
     const std::pair<float, const char*> cases[] = { { 0.25f, "Hall" }, { 0.2500001f, "Plate" },
                                                     { 0.7499998f, "Spring" }, { 0.76f, "Shimmer" } };
+    // clang-format on
 
     for (auto [value, text] : cases)
     {
@@ -241,8 +242,7 @@ TEST_F (ProcessorTest, AcceptsOnlyTheThreeChannelConfigurations)
 {
     using Set = juce::AudioChannelSet;
 
-    const auto layout = [] (Set in, Set out)
-    {
+    const auto layout = [] (Set in, Set out) {
         juce::AudioProcessor::BusesLayout l;
         l.inputBuses.add (in);
         l.outputBuses.add (out);

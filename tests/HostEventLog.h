@@ -53,7 +53,9 @@ struct HostEventLog final : juce::AudioProcessorListener
             if (! text.empty())
                 text += ' ';
 
+            // clang-format off
             text += e.kind == begin ? "b" : e.kind == end ? "e" : juce::String (e.value, 3).toStdString();
+            // clang-format on
         }
 
         return text;

@@ -115,8 +115,7 @@ std::string findCircle (const std::map<std::string, std::set<std::string>>& grap
     std::vector<std::string> path;
     std::string circle;
 
-    std::function<bool (const std::string&)> visit = [&] (const std::string& node)
-    {
+    std::function<bool (const std::string&)> visit = [&] (const std::string& node) {
         state[node] = 1;
         path.push_back (node);
 

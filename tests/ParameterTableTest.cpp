@@ -12,7 +12,8 @@ struct TextCase
     const char* text;
 };
 
-class ParameterText : public testing::TestWithParam<TextCase> {};
+class ParameterText : public testing::TestWithParam<TextCase>
+{};
 
 TEST_P (ParameterText, FollowsTheRuleOfItsParameter)
 {
@@ -24,13 +25,14 @@ std::string textCaseName (const testing::TestParamInfo<TextCase>& info)
 {
     const auto& c = info.param;
     const std::string parameter = ParameterTable::isValidIndex (c.index)
-                                      ? ParameterTable::entries[(size_t) c.index].id
-                                      : "Unknown index " + std::to_string (c.index) + " at";
+        ? ParameterTable::entries[(size_t) c.index].id
+        : "Unknown index " + std::to_string (c.index) + " at";
     const std::string text (c.text);
     return TestNames::testName (parameter + " " + TestNames::number (c.value) + " is "
                                 + (text.empty() ? "empty" : text));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Table, ParameterText, testing::Values (
     TextCase { ParameterTable::onBypass, 1.0f, "On" },
     TextCase { ParameterTable::onBypass, 0.0001f, "On" },
@@ -52,6 +54,7 @@ INSTANTIATE_TEST_SUITE_P (Table, ParameterText, testing::Values (
     TextCase { 7, 0.5f, "" },
     TextCase { -1, 0.5f, "" }),
     textCaseName);
+// clang-format on
 
 TEST (ParameterTable, ModelBandsAreClosedAtTheTop)
 {

@@ -1,5 +1,5 @@
-#include "DalvuneTQ5190AudioProcessor.h"
 #include "PatchDocument.h"
+#include "DalvuneTQ5190AudioProcessor.h"
 #include "TestNames.h"
 
 #include <gtest/gtest.h>
@@ -144,8 +144,10 @@ TEST (PatchDocument, ActivePresetWithoutAMatchingChannelRestoresProgramZeroChann
     source->selectChannel (1);
     source->setCurrentProgram (4);
     auto text = chunkText (stateOf (*source));
+    // clang-format off
     text = text.replace ("activePreset=\"4\"", "activePreset=\"4\"").replace ("<Preset preset=\"4\" activeChannel=\"0\">",
                                                                              "<Preset preset=\"4\" activeChannel=\"3\">");
+    // clang-format on
 
     auto restored = makeProcessor();
     const auto chunk = chunkAround (text);
@@ -179,7 +181,8 @@ struct ValueCase
     float expected;
 };
 
-class PresetValueReading : public testing::TestWithParam<ValueCase> {};
+class PresetValueReading : public testing::TestWithParam<ValueCase>
+{};
 
 TEST_P (PresetValueReading, DecodesAsDesigned)
 {
@@ -204,6 +207,7 @@ std::string valueCaseName (const testing::TestParamInfo<ValueCase>& info)
                                 + TestNames::number (c.expected));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Table, PresetValueReading, testing::Values (
     ValueCase { "stereoOn", "true", ParameterTable::stereoOn, 1.0f },
     ValueCase { "stereoOn", " true ", ParameterTable::stereoOn, 1.0f },
@@ -218,6 +222,7 @@ INSTANTIATE_TEST_SUITE_P (Table, PresetValueReading, testing::Values (
     ValueCase { "tone", "nan", ParameterTable::tone, 0.0f },
     ValueCase { "tone", "1e999", ParameterTable::tone, 0.0f }),
     valueCaseName);
+// clang-format on
 
 TEST (PatchDocument, PresetOfAnotherProductChangesNothing)
 {
@@ -297,7 +302,8 @@ struct HostileChunk
     std::function<juce::MemoryBlock (const juce::MemoryBlock& good)> make;
 };
 
-class HostileState : public testing::TestWithParam<HostileChunk> {};
+class HostileState : public testing::TestWithParam<HostileChunk>
+{};
 
 TEST_P (HostileState, LeavesTheProcessorAsItWas)
 {
@@ -320,6 +326,7 @@ juce::MemoryBlock bytes (const std::string& s)
     return juce::MemoryBlock (s.data(), s.size());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Table, HostileState, testing::Values (
     HostileChunk { "empty", [] (auto&) { return juce::MemoryBlock(); } },
     HostileChunk { "header only", [] (auto& good) { return juce::MemoryBlock (good.getData(), 8); } },
@@ -383,6 +390,7 @@ INSTANTIATE_TEST_SUITE_P (Table, HostileState, testing::Values (
                        return m;
                    } }),
     [] (const testing::TestParamInfo<HostileChunk>& caseInfo) { return TestNames::testName (caseInfo.param.what); });
+// clang-format on
 
 TEST (PatchDocument, MissingAndExtraPartsApplyOnlyWhatIsThere)
 {
@@ -432,8 +440,7 @@ TEST (PatchDocument, SettingsComeBackFromEachFormAsTheyWereWritten)
         }
     }
 
-    const auto sameChannel = [] (const ChannelSettings& read, const ChannelSettings& expected, const juce::String& where)
-    {
+    const auto sameChannel = [] (const ChannelSettings& read, const ChannelSettings& expected, const juce::String& where) {
         EXPECT_EQ (read.presetPath, expected.presetPath) << where;
 
         for (int i = 0; i < ParameterTable::count; ++i)

@@ -1,6 +1,6 @@
+#include "PresetLibrary.h"
 #include "DalvuneTQ5190AudioProcessor.h"
 #include "HostEventLog.h"
-#include "PresetLibrary.h"
 #include "TestNames.h"
 
 #include <gtest/gtest.h>
@@ -58,8 +58,10 @@ protected:
 
 TEST_F (PresetLibraryTest, FolderLivesUnderTheDocumentsFolder)
 {
+    // clang-format off
     EXPECT_EQ (folder, juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
                            .getChildFile ("Ostrel/Presets/DalvuneTQ5190"));
+    // clang-format on
     EXPECT_FALSE (folder.exists()) << "nothing is created before a save";
     EXPECT_TRUE (PresetLibrary::ensurePresetFolderExists());
     EXPECT_TRUE (folder.isDirectory());
@@ -169,9 +171,11 @@ TEST_F (PresetLibraryTest, ModifiedCheckFollowsTheKnobs)
 TEST_F (PresetLibraryTest, AnotherProductsPresetIsRefusedButThePathIsKept)
 {
     PresetLibrary::ensurePresetFolderExists();
+    // clang-format off
     folder.getChildFile ("Foreign.otqp").replaceWithText ("<ostrelPatch version=\"1.0\"><Properties deviceProductID=\"com.x.Y\" "
                                                          "deviceVersion=\"1\" presetVersion=\"1.0\"><Value property=\"tone\">0.1</Value>"
                                                          "</Properties></ostrelPatch>");
+    // clang-format on
     processor->setCurrentPresetPath ("Foreign.otqp");
     EXPECT_EQ (load (processor->getCurrentPresetPath()), otherProduct);
     EXPECT_EQ (processor->getParameter (ParameterTable::tone), 0.5f);
@@ -205,7 +209,9 @@ struct WriteCase
     bool allowed;
 };
 
-class PresetWritePolicy : public PresetLibraryTest, public testing::WithParamInterface<WriteCase> {};
+class PresetWritePolicy : public PresetLibraryTest,
+                          public testing::WithParamInterface<WriteCase>
+{};
 
 TEST_P (PresetWritePolicy, OnlyFilesReallyInsideTheFolderMayBeWritten)
 {
@@ -213,8 +219,7 @@ TEST_P (PresetWritePolicy, OnlyFilesReallyInsideTheFolderMayBeWritten)
     folder.getChildFile ("Halls").createDirectory();
     outside.getChildFile ("LinkTarget").createDirectory();
 
-    const auto link = [] (const juce::File& at, const juce::String& target)
-    {
+    const auto link = [] (const juce::File& at, const juce::String& target) {
         ASSERT_TRUE (juce::File::createSymbolicLink (at, target, true)) << at.getFullPathName();
     };
 
@@ -235,6 +240,7 @@ TEST_P (PresetWritePolicy, OnlyFilesReallyInsideTheFolderMayBeWritten)
     EXPECT_FALSE (outside.getChildFile ("LinkTarget/x.otqp").exists()) << GetParam().what;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Table, PresetWritePolicy, testing::Values (
     WriteCase { "plain", [] (auto& f, auto&) { return f.getChildFile ("Warm.otqp"); }, true },
     WriteCase { "subfolder to be created", [] (auto& f, auto&) { return f.getChildFile ("New/Deeper/Warm.otqp"); }, true },
@@ -254,6 +260,7 @@ INSTANTIATE_TEST_SUITE_P (Table, PresetWritePolicy, testing::Values (
         return TestNames::testName (std::string (caseInfo.param.what)
                                     + (caseInfo.param.allowed ? " allowed" : " refused"));
     });
+// clang-format on
 
 TEST_F (PresetLibraryTest, FailedSaveKeepsTheExistingPreset)
 {

@@ -1,7 +1,7 @@
+#include "ProcessorParameter.h"
 #include "DalvuneTQ5190AudioProcessor.h"
 #include "HostEventLog.h"
 #include "ParameterTable.h"
-#include "ProcessorParameter.h"
 
 #include <gtest/gtest.h>
 
@@ -55,12 +55,18 @@ TEST (ProcessorParameter, AValueBetweenStepsIsReadBackAsTheStepItSelects)
     };
 
     const Case cases[] = {
-        { ParameterTable::onBypass, 0.82f, 1.0f, "On" },       { ParameterTable::onBypass, 1.0e-6f, 1.0f, "On" },
-        { ParameterTable::onBypass, 0.0f, 0.0f, "Off" },       { ParameterTable::stereoOn, 0.4f, 1.0f, "On" },
-        { ParameterTable::stereoOn, -0.3f, 0.0f, "Off" },      { ParameterTable::reverbType, 0.2500001f, 0.5f, "Plate" },
-        { ParameterTable::reverbType, 0.25f, 0.25f, "Hall" },  { ParameterTable::reverbType, 1.0e-7f, 0.25f, "Hall" },
-        { ParameterTable::reverbType, 0.7499998f, 0.75f, "Spring" }, { ParameterTable::reverbType, 0.76f, 1.0f, "Shimmer" },
-        { ParameterTable::reverbType, 1.5f, 1.0f, "Shimmer" }, { ParameterTable::reverb, 0.123f, 0.123f, "1.23" },
+        { ParameterTable::onBypass, 0.82f, 1.0f, "On" },
+        { ParameterTable::onBypass, 1.0e-6f, 1.0f, "On" },
+        { ParameterTable::onBypass, 0.0f, 0.0f, "Off" },
+        { ParameterTable::stereoOn, 0.4f, 1.0f, "On" },
+        { ParameterTable::stereoOn, -0.3f, 0.0f, "Off" },
+        { ParameterTable::reverbType, 0.2500001f, 0.5f, "Plate" },
+        { ParameterTable::reverbType, 0.25f, 0.25f, "Hall" },
+        { ParameterTable::reverbType, 1.0e-7f, 0.25f, "Hall" },
+        { ParameterTable::reverbType, 0.7499998f, 0.75f, "Spring" },
+        { ParameterTable::reverbType, 0.76f, 1.0f, "Shimmer" },
+        { ParameterTable::reverbType, 1.5f, 1.0f, "Shimmer" },
+        { ParameterTable::reverb, 0.123f, 0.123f, "1.23" },
         { ParameterTable::tone, 1.7f, 1.0f, "10.00" },
     };
 
@@ -90,7 +96,8 @@ TEST (ProcessorParameter, StepsSelectWhatTheWrittenValuesSelected)
         }
 
         ASSERT_EQ (ParameterTable::modelIndexFor (ParameterTable::snap (ParameterTable::reverbType, clamped)),
-                   ParameterTable::modelIndexFor (clamped)) << written;
+                   ParameterTable::modelIndexFor (clamped))
+            << written;
     }
 }
 

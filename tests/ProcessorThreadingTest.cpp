@@ -111,8 +111,7 @@ TEST (ProcessorThreading, ProgramChangesFromTwoThreadsLeaveOneProgram)
     constexpr int rounds = 3000;
     std::atomic<int> started { -1 }, finished { 0 };
 
-    const auto changer = [&] (int offset)
-    {
+    const auto changer = [&] (int offset) {
         for (int round = 0; round < rounds; ++round)
         {
             while (started.load() < round)
@@ -182,22 +181,20 @@ TEST (ProcessorThreading, AStateReadWhileAnotherIsWrittenIsOneOfThem)
     AudioThread audio (p);
     std::atomic<bool> writing { true };
 
-    std::thread writer ([&]
-                        {
-                            for (int i = 0; i < 2000; ++i)
-                                p.setStateInformation (states[(size_t) (i % 2)].getData(), (int) states[(size_t) (i % 2)].getSize());
+    std::thread writer ([&] {
+        for (int i = 0; i < 2000; ++i)
+            p.setStateInformation (states[(size_t) (i % 2)].getData(), (int) states[(size_t) (i % 2)].getSize());
 
-                            writing = false;
-                        });
+        writing = false;
+    });
 
-    std::thread programChanger ([&]
-                                {
-                                    for (int i = 0; writing; ++i)
-                                    {
-                                        p.setCurrentProgram (i % 12);
-                                        std::this_thread::yield();
-                                    }
-                                });
+    std::thread programChanger ([&] {
+        for (int i = 0; writing; ++i)
+        {
+            p.setCurrentProgram (i % 12);
+            std::this_thread::yield();
+        }
+    });
 
     int reads = 0;
     juce::String mixed;
@@ -248,26 +245,35 @@ TEST (ProcessorThreading, EverythingAHostMayCallAtOnce)
     juce::MemoryBlock initialState;
     p.getStateInformation (initialState);
 
-    std::thread worker ([&]
-                        {
-                            std::mt19937 random (5);
+    std::thread worker ([&] {
+        std::mt19937 random (5);
 
-                            for (int i = 0; i < 400; ++i)
-                            {
-                                switch (random() % 6)
-                                {
-                                    case 0: p.setCurrentProgram ((int) (random() % 12)); break;
-                                    case 1: { juce::MemoryBlock m; p.getStateInformation (m); break; }
-                                    case 2: p.setStateInformation (initialState.getData(), (int) initialState.getSize()); break;
-                                    case 3: { juce::MemoryBlock m; p.getCurrentProgramStateInformation (m);
-                                              p.setCurrentProgramStateInformation (m.getData(), (int) m.getSize()); break; }
-                                    case 4: p.getParameters()[(int) (random() % 7)]->setValue ((float) (random() % 1000) / 999.0f); break;
-                                    default: (void) p.getProgramName ((int) (random() % 12)); break;
-                                }
-                            }
+        for (int i = 0; i < 400; ++i)
+        {
+            switch (random() % 6)
+            {
+                case 0: p.setCurrentProgram ((int) (random() % 12)); break;
+                case 1:
+                {
+                    juce::MemoryBlock m;
+                    p.getStateInformation (m);
+                    break;
+                }
+                case 2: p.setStateInformation (initialState.getData(), (int) initialState.getSize()); break;
+                case 3:
+                {
+                    juce::MemoryBlock m;
+                    p.getCurrentProgramStateInformation (m);
+                    p.setCurrentProgramStateInformation (m.getData(), (int) m.getSize());
+                    break;
+                }
+                case 4: p.getParameters()[(int) (random() % 7)]->setValue ((float) (random() % 1000) / 999.0f); break;
+                default: (void) p.getProgramName ((int) (random() % 12)); break;
+            }
+        }
 
-                            running = false;
-                        });
+        running = false;
+    });
 
     // The message thread meanwhile: the timer's announcements, the editor's reads.
     while (running)

@@ -8,8 +8,7 @@ namespace
     outside 0..1 and a reverb type between two steps, on channel B. */
 void storeRawProgramThree (ProgramBank& bank)
 {
-    bank.rewrite ([] (BankSettings& settings)
-    {
+    bank.rewrite ([] (BankSettings& settings) {
         auto& program = settings.programs[3];
         program.activeChannel = 1;
         program.channels[1].values[ParameterTable::reverb] = 1.5f;
@@ -114,8 +113,7 @@ TEST (ProgramBank, ARewriteStoresWhatTheEditLeavesAndNothingElse)
     bank.selectProgram (5);
     bank.set (ParameterTable::dryLevel, 0.25f);
 
-    bank.rewrite ([] (BankSettings& settings)
-    {
+    bank.rewrite ([] (BankSettings& settings) {
         EXPECT_EQ (settings.currentProgram, 5);
         EXPECT_EQ (settings.programs[5].channels[0].values[ParameterTable::dryLevel], 0.25f) << "handed the bank as it is";
         settings.programs[7].channels[0].values[ParameterTable::tone] = 0.125f;

@@ -24,8 +24,7 @@ inline std::string testName (const std::string& text)
 {
     std::string name;
 
-    const auto separate = [&name]
-    {
+    const auto separate = [&name] {
         if (! name.empty() && name.back() != '_')
             name += '_';
     };
@@ -70,8 +69,7 @@ std::string number (Number value)
     if (std::isinf (value))
         return value < 0 ? "-inf" : "inf";
 
-    const auto readsBack = [value] (const char* text)
-    {
+    const auto readsBack = [value] (const char* text) {
         if constexpr (std::is_same_v<Number, float>)
             return std::strtof (text, nullptr) == value;
         else

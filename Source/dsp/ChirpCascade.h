@@ -164,7 +164,7 @@ private:
 
         for (int i = 1; i < stages; ++i)
             node[(size_t) i][(size_t) b] = (node[(size_t) i - 1][(size_t) b] - node[(size_t) i][(size_t) p]) * a
-                                         + node[(size_t) i - 1][(size_t) p];
+                + node[(size_t) i - 1][(size_t) p];
 
         const size_t last = (size_t) stages;
         node[last][(size_t) b] = a * node[last - 1][(size_t) b] + node[last - 1][(size_t) p];

@@ -5,8 +5,8 @@
 #include "StereoStorage.h"
 
 #include <array>
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 
 /** The spring's recirculating delay: a two-channel line whose read point wanders
     with smoothed noise and an LFO (linear interpolation), and whose two echo taps

@@ -4,8 +4,8 @@
 #include "ModuleBase.h"
 
 #include <array>
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 
 /** A two-pole resonator on a time axis stretched by K samples per unit delay: it
     gives the spring's low chirp its spectral peak. Each unit delay is a short buffer

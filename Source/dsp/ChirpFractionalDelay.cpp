@@ -5,12 +5,12 @@
 #include <cmath>
 
 double ChirpFractionalDelay::groupDelayWithin (float stages, float stretch, float cascadeCoefficient, double omega,
-                                                double limit) noexcept
+                                               double limit) noexcept
 {
     // Group delay at omega of the stretched cascade.
     const double a1 = (double) cascadeCoefficient;
     const double D = (1.0 - a1 * a1) * ((double) stages * (double) stretch)
-                   / (std::cos ((double) stretch * omega) * 2.0 * a1 + 1.0 + a1 * a1);
+        / (std::cos ((double) stretch * omega) * 2.0 * a1 + 1.0 + a1 * a1);
 
     // Only rates far outside any host's range leave the buffer or the numbers.
     return std::isfinite (D) ? juce::jlimit (0.0, limit, D) : 0.0;

@@ -97,5 +97,4 @@ private:
     int mask = defaultCapacity - 1;
     int writeIndex = 0;
     double stateLeft = 0.0, stateRight = 0.0;
-
 };

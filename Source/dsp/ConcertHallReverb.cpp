@@ -292,13 +292,14 @@ void ConcertHallReverb::runTanks (double left, double right, double g, const flo
 
 double ConcertHallReverb::leftTaps (bool rightBuffers) const noexcept
 {
-    const auto tap = [&] (Delay line, int distance)
-    {
+    const auto tap = [&] (Delay line, int distance) {
         return rightBuffers ? tankDelay[line].tapRight (distance) : tankDelay[line].tap (distance);
     };
 
+    // clang-format off
     return outputScale * (sideWeight * tap (delay5, layout.tapLeft[0]) + mainWeight * tap (delay4, layout.tapLeft[1])
                           - sideWeight * tap (delay2, layout.tapLeft[2]) - tailWeight * tap (delay6, layout.tapLeft[3]));
+    // clang-format on
 }
 
 void ConcertHallReverb::processStereoSamples (float* left, float* right, int numSamples)
@@ -333,8 +334,10 @@ void ConcertHallReverb::stereoLoop (float* left, float* right, int numSamples) n
             wetLeft = leftTaps (false);
 
             const auto& d = tankDelay;
+            // clang-format off
             wetRight = outputScale * (sideWeight * d[delay2].tap (layout.tapRight[0]) + mainWeight * d[delay1].tap (layout.tapRight[1])
                                       - sideWeight * d[delay5].tap (layout.tapRight[2]) - tailWeight * d[delay6].tap (layout.tapRight[3]));
+            // clang-format on
         }
 
         double dryLeft = inLeft, dryRight = inRight;

@@ -25,9 +25,9 @@ public:
     struct Layout
     {
         // First half in signal order, then the second half.
-        std::array<int, 10> allpass;           // tankAllpass1 ... tankAllpass10
-        std::array<int, 6> delay;              // tankDelay1 ... tankDelay6
-        std::array<int, 4> modAllpass;         // tankModAllpass1 ... tankModAllpass4
+        std::array<int, 10> allpass;   // tankAllpass1 ... tankAllpass10
+        std::array<int, 6> delay;      // tankDelay1 ... tankDelay6
+        std::array<int, 4> modAllpass; // tankModAllpass1 ... tankModAllpass4
         int modDepth;
         std::array<int, 4> tapLeft, tapRight;
     };

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "DspBase.h"
-#include "StereoStorage.h"
 #include "OnePole.h"
+#include "StereoStorage.h"
 
 #include <juce_core/juce_core.h>
 

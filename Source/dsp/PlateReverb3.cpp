@@ -85,8 +85,8 @@ void PlateReverb3::setSampleRate (float fs)
     }
 
     memory.beginLayout();
-    highBandDelay.setCapacity (ChirpFractionalDelay::designedDelay (100.0f, (float) decimation, highBandCoefficient,
-                                                                   10000.0f, fs) + 1);
+    const int designed = ChirpFractionalDelay::designedDelay (100.0f, (float) decimation, highBandCoefficient, 10000.0f, fs);
+    highBandDelay.setCapacity (designed + 1);
     layout = layoutFor (fs);
 
     for (size_t k = 0; k < 4; ++k)

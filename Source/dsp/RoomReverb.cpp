@@ -225,8 +225,7 @@ void RoomReverb::processStereoOn (float* left, float* right, int numSamples) noe
     const double g = (double) decay;
 
     // Stage k on its left state: modulated allpass, allpass, damping with tone, delay.
-    const auto stage = [this] (size_t k, double x, float m, double t)
-    {
+    const auto stage = [this] (size_t k, double x, float m, double t) {
         loopModAllpass[k].processMono (x, m);
         loopAllpass[k].processMono (x);
         const double l = loopLowPass[k].lowPassMono (loopHighPass[k].highPassMono (x));
@@ -298,8 +297,7 @@ void RoomReverb::processStereoOff (float* left, float* right, int numSamples) no
 {
     const double g = (double) decay;
 
-    const auto stage = [this] (size_t k, double& x, double& y, float m, double t)
-    {
+    const auto stage = [this] (size_t k, double& x, double& y, float m, double t) {
         loopModAllpass[k].processStereo (x, y, m, m);
         loopAllpass[k].processStereo (x, y);
 

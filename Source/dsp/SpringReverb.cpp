@@ -49,6 +49,7 @@ struct ReducedRate
 
 ReducedRate reducedRateFor (float fs) noexcept
 {
+    // clang-format off
     return fs < 34050.0f   ? ReducedRate { 3, 2, 1, 1, false }
          : fs < 46000.0f   ? ReducedRate { 5, 4, 2, 1, false }
          : fs < 68000.0f   ? ReducedRate { 11, 10, 2, 1, true }
@@ -56,6 +57,7 @@ ReducedRate reducedRateFor (float fs) noexcept
          : fs < 136200.0f  ? ReducedRate { 11, 10, 4, 3, false }
          : fs < 184200.0f  ? ReducedRate { 20, 19, 8, 7, false }
                            : ReducedRate { 22, 21, 8, 7, false };
+    // clang-format on
 }
 
 struct SpringDesign
@@ -354,10 +356,12 @@ void SpringReverb::applyFixedSettings()
 
 SpringReverb::Layout SpringReverb::getLayout() const noexcept
 {
+    // clang-format off
     return { { lowLine1.getLength(), lowLine2.getLength() },
              { highLine1.getLength(), highLine2.getLength() },
              { bypassDelay1.getDelaySamples(), bypassDelay2.getDelaySamples() },
              tapLow1, tapLow2, tapHigh1, tapHigh2, tapLow1Wide, tapLow2Wide, tapHigh1Wide, tapHigh2Wide };
+    // clang-format on
 }
 
 //==============================================================================
@@ -366,8 +370,7 @@ void SpringReverb::lowSections (double& u1L, double& u1R, double& u2L, double& u
 {
     // Zero-stuffed reduced rate: the cascade runs on one sample in lowFactor, scaled
     // up by lowFactor, between two ten-pole low-passes.
-    const auto reducedRateStep = [&]
-    {
+    const auto reducedRateStep = [&] {
         if (lowCounter == 0)
         {
             lowCascade1.processStereoWith (lowCascade2, u1L, u1R, u2L, u2R);
@@ -423,8 +426,7 @@ template <bool oversampledBand>
 void SpringReverb::lowSectionsMono (double& u1, double& u2) noexcept
 {
     // Spring 1 in the left lane and spring 2 in the right lane of the shared filters.
-    const auto reducedRateStep = [&]
-    {
+    const auto reducedRateStep = [&] {
         if (lowCounter == 0)
         {
             lowCascade1.processMonoWith (lowCascade2, u1, u2);

@@ -55,8 +55,7 @@ public:
     /** One period of the waveform, shared by every oscillator of this shape. */
     static const std::array<float, tableSize>& table()
     {
-        static const auto values = []
-        {
+        static const auto values = [] {
             std::array<float, tableSize> t {};
 
             for (int i = 0; i < tableSize; ++i)

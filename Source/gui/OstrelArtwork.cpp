@@ -12,12 +12,14 @@ struct Resource
     int hiResSize;
 };
 
-#define DALVUNE_ARTWORK(name) Resource { BinaryData::name##_png, BinaryData::name##_pngSize, BinaryData::name##2x_png, BinaryData::name##2x_pngSize }
+#define DALVUNE_ARTWORK(name) \
+    Resource { BinaryData::name##_png, BinaryData::name##_pngSize, BinaryData::name##2x_png, BinaryData::name##2x_pngSize }
 
 Resource resourceFor (OstrelArtwork::Id id)
 {
     using Id = OstrelArtwork::Id;
 
+    // clang-format off
     switch (id)
     {
         case Id::frontPanel:      return DALVUNE_ARTWORK (front_panel);
@@ -45,6 +47,7 @@ Resource resourceFor (OstrelArtwork::Id id)
         case Id::buttonNewFolder: return DALVUNE_ARTWORK (button_new_folder);
         case Id::buttonOverwrite: return DALVUNE_ARTWORK (button_overwrite);
     }
+    // clang-format on
 
     return DALVUNE_ARTWORK (button_ok);
 }
@@ -61,6 +64,7 @@ juce::Image OstrelArtwork::get (Id id, bool hiRes)
 
 OstrelArtwork::Id OstrelArtwork::forButtonKind (int kind) noexcept
 {
+    // clang-format off
     switch (kind)
     {
         case 3:
@@ -70,10 +74,12 @@ OstrelArtwork::Id OstrelArtwork::forButtonKind (int kind) noexcept
         case 10: return Id::buttonOverwrite;
         default: return Id::buttonOk;
     }
+    // clang-format on
 }
 
 std::optional<OstrelArtwork::Id> OstrelArtwork::forIconKind (int kind) noexcept
 {
+    // clang-format off
     switch (kind)
     {
         case 1:  return Id::iconWarning;
@@ -81,16 +87,19 @@ std::optional<OstrelArtwork::Id> OstrelArtwork::forIconKind (int kind) noexcept
         case 4:  return Id::iconError;
         default: return std::nullopt;
     }
+    // clang-format on
 }
 
 std::optional<OstrelArtwork::Id> OstrelArtwork::forTitleKind (int kind) noexcept
 {
+    // clang-format off
     switch (kind)
     {
         case 1:  return Id::titleSaveAs;
         case 2:  return Id::titleLoad;
         default: return std::nullopt;
     }
+    // clang-format on
 }
 
 void OstrelArtwork::drawFrame (juce::Graphics& g, const juce::Image& image, const juce::Image& hiRes,

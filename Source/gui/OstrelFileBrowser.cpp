@@ -40,6 +40,7 @@ int OstrelFileBrowser::flagsForMode (int mode) noexcept
 {
     using B = juce::FileBrowserComponent;
 
+    // clang-format off
     switch (mode)
     {
         case 1:  return B::openMode | B::canSelectFiles;
@@ -49,6 +50,7 @@ int OstrelFileBrowser::flagsForMode (int mode) noexcept
         case 5:  return B::saveMode | B::canSelectFiles | B::warnAboutOverwriting;
         default: return 0;
     }
+    // clang-format on
 }
 
 void OstrelFileBrowser::buildBrowser (int browserFlags)

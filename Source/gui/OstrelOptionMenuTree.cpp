@@ -12,8 +12,7 @@ constexpr int maxFolderDepth = 32;
 juce::Array<juce::File> listed (const juce::File& folder, int whatToLookFor, const juce::String& pattern)
 {
     auto entries = folder.findChildFiles (whatToLookFor, false, pattern, juce::File::FollowSymlinks::yes);
-    std::stable_sort (entries.begin(), entries.end(), [] (const juce::File& a, const juce::File& b)
-    {
+    std::stable_sort (entries.begin(), entries.end(), [] (const juce::File& a, const juce::File& b) {
         return a.getFileName().compareIgnoreCase (b.getFileName()) < 0;
     });
     return entries;

@@ -94,8 +94,7 @@ TEST (BlockReset, ModulatedAllpassRepeatsAfterClear)
     allpass.setGain (0.6f);
     const auto input = noise (5000);
 
-    const auto run = [&]
-    {
+    const auto run = [&] {
         std::vector<double> output;
         for (size_t i = 0; i < input.size(); ++i)
         {

@@ -18,8 +18,7 @@ using SignalTools::magnitudeDb;
 /** A recognisable noise table: entry i holds i / 65536. */
 const float* rampTable()
 {
-    static const auto table = []
-    {
+    static const auto table = [] {
         std::vector<float> t (65536);
         for (size_t i = 0; i < t.size(); ++i)
             t[i] = (float) i / 65536.0f;
@@ -214,7 +213,8 @@ struct BandCase
     double cornerHz;
 };
 
-class DownSampleFilterBands : public testing::TestWithParam<BandCase> {};
+class DownSampleFilterBands : public testing::TestWithParam<BandCase>
+{};
 
 TEST_P (DownSampleFilterBands, FlatToTheCornerAndSteepAfterIt)
 {
@@ -233,6 +233,7 @@ TEST_P (DownSampleFilterBands, FlatToTheCornerAndSteepAfterIt)
     EXPECT_LT (magnitudeDb (response, c.rate, c.cornerHz * 1.25), -25.0) << c.rate;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (TypicalRates, DownSampleFilterBands, testing::Values (
     BandCase { 22050.0f, 0, 4200.0 }, BandCase { 23025.0f, 1, 5600.0 * 23025.0 / 32000.0 }, BandCase { 32000.0f, 1, 5600.0 },
     BandCase { 44100.0f, 2, 4200.0 }, BandCase { 48000.0f, 3, 4200.0 }, BandCase { 88200.0f, 4, 4200.0 },
@@ -243,6 +244,7 @@ INSTANTIATE_TEST_SUITE_P (TypicalRates, DownSampleFilterBands, testing::Values (
         return TestNames::testName ("Rate " + TestNames::number (caseInfo.param.rate) + " set "
                                     + std::to_string (caseInfo.param.set));
     });
+// clang-format on
 
 TEST (ChirpDownSampleFilter, PublishedHighRateSetsAreTheRoundingOfTheExactOnes)
 {
@@ -253,8 +255,7 @@ TEST (ChirpDownSampleFilter, PublishedHighRateSetsAreTheRoundingOfTheExactOnes)
         for (size_t i = 0; i < 10; ++i)
             EXPECT_NEAR (ChirpDownSampleFilter::publishedTable[set].d[i], exact->d[i], std::abs (exact->d[i]) * 1.0e-12) << i;
 
-    const auto gainsAt = [] (const ChirpDownSampleFilter::Table& table)
-    {
+    const auto gainsAt = [] (const ChirpDownSampleFilter::Table& table) {
         struct Probe : SymmetricIirFilter<10>
         {
             explicit Probe (const Table& t) : SymmetricIirFilter<10> (t) {}

@@ -1,7 +1,7 @@
+#include "dsp/ConcertHallReverb.h"
 #include "../TestNames.h"
 #include "GoldenRender.h"
 #include "ModelTools.h"
-#include "dsp/ConcertHallReverb.h"
 
 #include <gtest/gtest.h>
 
@@ -94,8 +94,7 @@ TEST (ConcertHallReverb, ReverbZeroDoesNotRecirculate)
     // Without feedback only the tank's allpasses ring, at 0.75 per trip round the
     // longest (2032 samples at 34.1 kHz): about 54 dB per second. With feedback the
     // tank recirculates and the tail falls far more slowly.
-    const auto fall = [rate] (const std::vector<float>& r)
-    {
+    const auto fall = [rate] (const std::vector<float>& r) {
         return windowDb (r, (size_t) rate, (size_t) (1.5f * rate)) - windowDb (r, (size_t) (1.5f * rate), (size_t) (2.0f * rate));
     };
 
@@ -123,7 +122,8 @@ TEST (ConcertHallReverb, ResetRepeatsTheOutputBitForBit)
     EXPECT_EQ (first.right, second.right);
 }
 
-class HallAtRate : public testing::TestWithParam<float> {};
+class HallAtRate : public testing::TestWithParam<float>
+{};
 
 TEST_P (HallAtRate, LongTailsStayFiniteAndDecay)
 {

@@ -1,6 +1,6 @@
+#include "dsp/DopplerPitchShifter.h"
 #include "../TestNames.h"
 #include "SignalTools.h"
-#include "dsp/DopplerPitchShifter.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,8 @@ struct PitchCase
     bool firstTapStartsAtTheEnd;
 };
 
-class ShifterPitch : public testing::TestWithParam<PitchCase> {};
+class ShifterPitch : public testing::TestWithParam<PitchCase>
+{};
 
 TEST_P (ShifterPitch, SweepFollowsTheRatio)
 {
@@ -46,6 +47,7 @@ TEST_P (ShifterPitch, SweepFollowsTheRatio)
     EXPECT_EQ (shifter->getTapPhase (1), shifter->getWindowLength() * 0.5);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Table, ShifterPitch, testing::Values (
     PitchCase { 12.0f, 0.5f, -1.0, 0.4, true },        // an octave up: 17640 samples at 44.1 kHz
     PitchCase { 12.9f, 0.5f, -1.0, 0.4, true },        // only whole semitones count
@@ -57,6 +59,7 @@ INSTANTIATE_TEST_SUITE_P (Table, ShifterPitch, testing::Values (
         return TestNames::testName ("Semitones " + TestNames::number (caseInfo.param.semitones) + " fine "
                                     + TestNames::number (caseInfo.param.fineTune));
     });
+// clang-format on
 
 TEST (DopplerPitchShifter, OctaveUpMovesASineToTwiceItsFrequency)
 {

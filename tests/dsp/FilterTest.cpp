@@ -44,7 +44,8 @@ struct CornerCase
     double crossoverCorner, lowPassCorner;
 };
 
-class TableFilterCorners : public testing::TestWithParam<CornerCase> {};
+class TableFilterCorners : public testing::TestWithParam<CornerCase>
+{};
 
 TEST_P (TableFilterCorners, EachBandPutsItsCornerWhereItShould)
 {
@@ -59,6 +60,7 @@ TEST_P (TableFilterCorners, EachBandPutsItsCornerWhereItShould)
 }
 
 // The 23025-34050 Hz sets put the corner at 4/3 of the named one when run at 32000 Hz.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (TypicalRates, TableFilterCorners, testing::Values (
     CornerCase { 22050.0f, 10000.0, 4200.0 }, CornerCase { 32000.0f, 40000.0 / 3.0, 5600.0 },
     CornerCase { 44100.0f, 10000.0, 4200.0 }, CornerCase { 48000.0f, 10000.0, 4200.0 },
@@ -66,11 +68,11 @@ INSTANTIATE_TEST_SUITE_P (TypicalRates, TableFilterCorners, testing::Values (
     CornerCase { 176400.0f, 10000.0, 4200.0 }, CornerCase { 192000.0f, 10000.0, 4200.0 }),
     [] (const testing::TestParamInfo<CornerCase>& caseInfo)
     { return TestNames::testName ("Rate " + TestNames::number (caseInfo.param.rate)); });
+// clang-format on
 
 TEST (TableFilters, BandEdgesSelectTheSetAbove)
 {
-    const auto setOf = [] (float rate)
-    {
+    const auto setOf = [] (float rate) {
         CrossHigh10k filter;
         filter.setSampleRate (rate);
         const auto& c = filter.getCoefficients();
@@ -115,7 +117,8 @@ struct BiquadCase
     const char* what;
 };
 
-class BiquadResponse : public testing::TestWithParam<BiquadCase> {};
+class BiquadResponse : public testing::TestWithParam<BiquadCase>
+{};
 
 TEST_P (BiquadResponse, MeasuresAsDesignedAtItsCorner)
 {
@@ -136,6 +139,7 @@ TEST_P (BiquadResponse, MeasuresAsDesignedAtItsCorner)
         EXPECT_NEAR (db, c.expectedDb, 0.05) << c.what;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (SevenTypes, BiquadResponse, testing::Values (
     BiquadCase { BiquadFilter::lowPass, 0.0f, 1000.0, -3.01, "low-pass at the corner" },
     BiquadCase { BiquadFilter::lowPass, 0.0f, 20.0, 0.0, "low-pass passband" },
@@ -153,6 +157,7 @@ INSTANTIATE_TEST_SUITE_P (SevenTypes, BiquadResponse, testing::Values (
     BiquadCase { 7, 6.0f, 5000.0, 0.0, "unknown type passes through" },
     BiquadCase { -1, 6.0f, 100.0, 0.0, "negative type passes through" }),
     [] (const testing::TestParamInfo<BiquadCase>& caseInfo) { return TestNames::testName (caseInfo.param.what); });
+// clang-format on
 
 TEST (BiquadFilter, UnknownTypeIsAnExactPassThroughAndClearForgets)
 {

@@ -1,6 +1,6 @@
+#include "dsp/ModelMemory.h"
 #include "ModelTools.h"
 #include "dsp/ConcertHallReverb.h"
-#include "dsp/ModelMemory.h"
 #include "dsp/PlateReverb3.h"
 #include "dsp/RoomReverb.h"
 #include "dsp/ShimmerReverb.h"
@@ -131,8 +131,7 @@ void expectRestartsLikeNew (float rate, float stereoOn)
 {
     std::mt19937 generator (17);
     std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
-    const auto signal = [&] (int n)
-    {
+    const auto signal = [&] (int n) {
         Stereo s { std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
         for (int i = 0; i < n; ++i)
         {
@@ -147,8 +146,7 @@ void expectRestartsLikeNew (float rate, float stereoOn)
     const auto expected = runStereo (*prepared<Model> (rate, settings), probe);
 
     auto model = prepared<Model> (rate, settings);
-    const auto restart = [&]
-    {
+    const auto restart = [&] {
         model->reset();
         model->prepare();
     };

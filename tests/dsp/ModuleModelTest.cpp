@@ -1,5 +1,5 @@
-#include "../TestNames.h"
 #include "dsp/ModuleModel.h"
+#include "../TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -163,7 +163,8 @@ TEST (ModuleModel, PreparedWithDefaultsIsEngagedAtOnce)
     }
 }
 
-class FadeLength : public testing::TestWithParam<std::pair<float, int>> {};
+class FadeLength : public testing::TestWithParam<std::pair<float, int>>
+{};
 
 TEST_P (FadeLength, FadeOutTakesOneStepPerSample)
 {
@@ -195,6 +196,7 @@ TEST_P (FadeLength, FadeOutTakesOneStepPerSample)
     EXPECT_EQ (model->getFadeState(), ModuleModel::Engaged);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Rates, FadeLength, testing::Values (std::pair { 44100.0f, 2048 }, std::pair { 48000.0f, 2048 },
                                                                std::pair { 96000.0f, 4096 }, std::pair { 192000.0f, 8192 },
                                                                std::pair { 22050.0f, 1024 }),
@@ -202,6 +204,7 @@ INSTANTIATE_TEST_SUITE_P (Rates, FadeLength, testing::Values (std::pair { 44100.
                           {
                               return TestNames::testName ("Rate " + TestNames::number (caseInfo.param.first)
                                                           + " fades over " + std::to_string (caseInfo.param.second));
+                              // clang-format on
                           });
 
 TEST (ModuleModel, FadeReversedHalfWayContinuesFromTheReachedGain)

@@ -1,7 +1,7 @@
+#include "dsp/PlateReverb3.h"
 #include "../TestNames.h"
 #include "GoldenRender.h"
 #include "ModelTools.h"
-#include "dsp/PlateReverb3.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +107,8 @@ TEST (PlateReverb3, ResetRepeatsTheOutputBitForBit)
     EXPECT_EQ (first.right, second.right);
 }
 
-class PlateAtRate : public testing::TestWithParam<float> {};
+class PlateAtRate : public testing::TestWithParam<float>
+{};
 
 TEST_P (PlateAtRate, LongTailsStayFiniteAndDecay)
 {

@@ -1,6 +1,6 @@
+#include "dsp/RoomReverb.h"
 #include "../TestNames.h"
 #include "ModelTools.h"
-#include "dsp/RoomReverb.h"
 
 #include <gtest/gtest.h>
 
@@ -177,7 +177,8 @@ TEST (RoomReverb, BlockSizeDoesNotChangeTheSound)
     EXPECT_EQ (runMono (*a, input, 1), runMono (*b, input, 20000));
 }
 
-class RoomAtRate : public testing::TestWithParam<float> {};
+class RoomAtRate : public testing::TestWithParam<float>
+{};
 
 TEST_P (RoomAtRate, LongSilentTailStaysFiniteAndFreeOfDenormals)
 {

@@ -1,8 +1,8 @@
+#include "dsp/ShimmerReverb.h"
 #include "../TestNames.h"
 #include "GoldenRender.h"
 #include "ModelTools.h"
 #include "SignalTools.h"
-#include "dsp/ShimmerReverb.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +126,8 @@ TEST (ShimmerReverb, ResetRepeatsTheOutputBitForBit)
     EXPECT_EQ (first.right, second.right);
 }
 
-class ShimmerAtRate : public testing::TestWithParam<float> {};
+class ShimmerAtRate : public testing::TestWithParam<float>
+{};
 
 TEST_P (ShimmerAtRate, LongTailsStayFiniteAndDecay)
 {
@@ -148,8 +149,7 @@ TEST (ShimmerReverb, DcInputLeavesNoOffsetInTheTail)
     // loops. Now only the step's own transient rings and dies away.
     const float rate = 48000.0f;
     const auto seconds = [rate] (float s) { return (size_t) (s * rate); };
-    const auto meanOfLastSecond = [&] (const std::vector<float>& x)
-    {
+    const auto meanOfLastSecond = [&] (const std::vector<float>& x) {
         double sum = 0.0;
         for (size_t i = x.size() - seconds (1.0f); i < x.size(); ++i)
             sum += x[i];

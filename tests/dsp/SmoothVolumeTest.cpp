@@ -68,8 +68,10 @@ TEST (SmoothVolume, TargetWithoutStartArrivesAtTheEndOfTheIdleRamp)
 
 TEST (SmoothVolume, RampLengthFollowsTheRate)
 {
+    // clang-format off
     const std::pair<float, int> cases[] = { { 32000.0f, 1024 }, { 44100.0f, 2048 }, { 96000.0f, 4096 },
                                             { 136000.0f, 8192 }, { std::numeric_limits<float>::quiet_NaN(), 8192 } };
+    // clang-format on
 
     for (auto [rate, length] : cases)
     {

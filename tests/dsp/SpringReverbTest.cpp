@@ -1,7 +1,7 @@
+#include "dsp/SpringReverb.h"
 #include "../TestNames.h"
 #include "GoldenRender.h"
 #include "ModelTools.h"
-#include "dsp/SpringReverb.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,8 @@ struct LayoutCase
     bool oversampled;
 };
 
-class SpringLayout : public testing::TestWithParam<LayoutCase> {};
+class SpringLayout : public testing::TestWithParam<LayoutCase>
+{};
 
 TEST_P (SpringLayout, LengthsAndTapsFollowTheSpringDesign)
 {
@@ -52,6 +53,7 @@ TEST_P (SpringLayout, LengthsAndTapsFollowTheSpringDesign)
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Rates, SpringLayout, testing::Values (
     LayoutCase { 44100.0f, { 2557, 2927 }, { 1117, 1277 }, { 67, 56 }, { 2579, 2939, 499, 563 }, 5, 2, false },
     LayoutCase { 48000.0f, { 2789, 3181 }, { 1213, 1399 }, { 70, 59 }, { 2797, 3191, 541, 617 }, 11, 2, true },
@@ -61,6 +63,7 @@ INSTANTIATE_TEST_SUITE_P (Rates, SpringLayout, testing::Values (
         return TestNames::testName ("Rate " + TestNames::number (caseInfo.param.rate)
                                     + (caseInfo.param.oversampled ? " oversampled" : ""));
     });
+// clang-format on
 
 TEST (SpringReverb, EchoTapsOfTheLinesAtTheNamedRates)
 {
@@ -243,8 +246,7 @@ TEST (SpringReverb, AnImpulseBecomesADispersiveChirpThatRepeatsWithTheLine)
     for (size_t i = 0; i < envelope.size() * 64; ++i)
         envelope[i / 64] += (double) response[i] * response[i];
 
-    const auto correlation = [&] (size_t lag)
-    {
+    const auto correlation = [&] (size_t lag) {
         double sum = 0.0;
         for (size_t i = 0; i + lag < envelope.size(); ++i)
             sum += envelope[i] * envelope[i + lag];
@@ -329,7 +331,8 @@ TEST (SpringReverb, ResetRepeatsTheOutputBitForBit)
     }
 }
 
-class SpringAtRate : public testing::TestWithParam<float> {};
+class SpringAtRate : public testing::TestWithParam<float>
+{};
 
 TEST_P (SpringAtRate, LongTailsStayFiniteAndFreeOfDenormals)
 {
@@ -345,9 +348,11 @@ TEST_P (SpringAtRate, LongTailsStayFiniteAndFreeOfDenormals)
     EXPECT_TRUE (allFiniteAndNormal (runMono (*mono, impulse (n))));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Rates, SpringAtRate, testing::Values (22050.0f, 32000.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f,
                                                                  176400.0f, 192000.0f),
                           TestNames::rateName<float>);
+// clang-format on
 
 TEST (SpringReverb, GoldenImpulseResponses)
 {

@@ -144,7 +144,8 @@ struct FreshPresetFolder
 };
 
 /** The save browser over an editor-sized panel, with the preset folder of the test home. */
-class SaveBrowser : public DialogFixture, protected FreshPresetFolder
+class SaveBrowser : public DialogFixture,
+                    protected FreshPresetFolder
 {
 protected:
     SaveBrowser()

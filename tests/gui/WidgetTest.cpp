@@ -42,7 +42,8 @@ struct KnobCase
     int frame;
 };
 
-class KnobFrames : public testing::TestWithParam<KnobCase> {};
+class KnobFrames : public testing::TestWithParam<KnobCase>
+{};
 
 TEST_P (KnobFrames, TheFrameIsTheCeilingOfTheValuesPosition)
 {
@@ -59,8 +60,7 @@ TEST_P (KnobFrames, TheFrameIsTheCeilingOfTheValuesPosition)
 INSTANTIATE_TEST_SUITE_P (Widgets, KnobFrames,
                           testing::Values (KnobCase { 0.0, 0 }, KnobCase { 0.001, 1 }, KnobCase { 0.5, 50 },
                                            KnobCase { 0.29, 29 }, KnobCase { 0.999, 100 }, KnobCase { 1.0, 100 }),
-                          [] (const testing::TestParamInfo<KnobCase>& caseInfo)
-                          {
+                          [] (const testing::TestParamInfo<KnobCase>& caseInfo) {
                               return TestNames::testName ("Value " + TestNames::number (caseInfo.param.value)
                                                           + " is frame " + std::to_string (caseInfo.param.frame));
                           });
@@ -86,7 +86,8 @@ struct SelectorCase
     int frame;
 };
 
-class SelectorFrames : public testing::TestWithParam<SelectorCase> {};
+class SelectorFrames : public testing::TestWithParam<SelectorCase>
+{};
 
 TEST_P (SelectorFrames, TheFrameIsTheFloorAndFillsOnlyTheKnobArea)
 {
@@ -104,8 +105,7 @@ TEST_P (SelectorFrames, TheFrameIsTheFloorAndFillsOnlyTheKnobArea)
 INSTANTIATE_TEST_SUITE_P (Widgets, SelectorFrames,
                           testing::Values (SelectorCase { 0.0, 0 }, SelectorCase { 0.25, 1 }, SelectorCase { 0.3, 1 },
                                            SelectorCase { 0.74, 2 }, SelectorCase { 0.75, 3 }, SelectorCase { 1.0, 4 }),
-                          [] (const testing::TestParamInfo<SelectorCase>& caseInfo)
-                          {
+                          [] (const testing::TestParamInfo<SelectorCase>& caseInfo) {
                               return TestNames::testName ("Value " + TestNames::number (caseInfo.param.value)
                                                           + " is frame " + std::to_string (caseInfo.param.frame));
                           });
@@ -216,7 +216,8 @@ struct ButtonCase
     juce::uint8 alpha;
 };
 
-class ButtonFrames : public testing::TestWithParam<ButtonCase> {};
+class ButtonFrames : public testing::TestWithParam<ButtonCase>
+{};
 
 TEST_P (ButtonFrames, DrawTheFrameOfTheirState)
 {

@@ -10,8 +10,7 @@ namespace guitest
     test program is the host here. */
 inline void ignoreXErrors()
 {
-    static const bool installed = []
-    {
+    static const bool installed = [] {
         static juce::DynamicLibrary x11 ("libX11.so.6");
         using Handler = int (*) (void*, void*);
         using SetHandler = Handler (*) (Handler);

@@ -11,12 +11,12 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
-#include <cstring>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
-#include <string_view>
 #include <limits>
+#include <string_view>
 
 namespace
 {
@@ -28,8 +28,12 @@ struct ExpectedParameter
 };
 
 constexpr ExpectedParameter expectedParameters[] = {
-    { "onBypass", 1.0f, "On" },     { "reverbType", 0.0f, "Room" }, { "stereoOn", 0.0f, "Off" },
-    { "reverb", 0.5f, "5.00" },     { "tone", 0.5f, "5.00" },       { "wetLevel", 0.5f, "5.00" },
+    { "onBypass", 1.0f, "On" },
+    { "reverbType", 0.0f, "Room" },
+    { "stereoOn", 0.0f, "Off" },
+    { "reverb", 0.5f, "5.00" },
+    { "tone", 0.5f, "5.00" },
+    { "wetLevel", 0.5f, "5.00" },
     { "dryLevel", 0.5f, "5.00" },
 };
 
@@ -101,8 +105,7 @@ protected:
     {
         using Set = juce::AudioChannelSet;
 
-        const auto layout = [] (Set in, Set out)
-        {
+        const auto layout = [] (Set in, Set out) {
             juce::AudioProcessor::BusesLayout l;
             l.inputBuses.add (in);
             l.outputBuses.add (out);
@@ -302,15 +305,13 @@ TEST_F (PluginFormatFixture, Vst3ModelAutomationSwitchesOnTheSameSampleOnEveryRu
         auto* type = findParameter (*instance, "reverbType");
         ASSERT_NE (type, nullptr);
 
-        renders.push_back (playNoise (*instance, 20, [&] (int b, juce::AudioBuffer<float>&)
-                                      {
-                                          if (automated && b == 10)
-                                              type->setValue (0.25f);
-                                      }));
+        renders.push_back (playNoise (*instance, 20, [&] (int b, juce::AudioBuffer<float>&) {
+            if (automated && b == 10)
+                type->setValue (0.25f);
+        }));
     }
 
-    const auto firstDifference = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
+    const auto firstDifference = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b) {
         for (int i = 0; i < a.getNumSamples(); ++i)
             for (int c = 0; c < 2; ++c)
                 if (a.getSample (c, i) != b.getSample (c, i))
@@ -336,18 +337,17 @@ TEST_F (PluginFormatFixture, Vst3LetsNoNonFiniteSampleThrough)
         const float nan = std::numeric_limits<float>::quiet_NaN();
         const float inf = std::numeric_limits<float>::infinity();
 
-        const auto output = playNoise (*instance, 60, [&] (int b, juce::AudioBuffer<float>& input)
-                                       {
-                                           if (b == 5)
-                                               input.setSample (0, 100, nan);
-                                           if (b == 6)
-                                               input.setSample (1, 7, inf);
-                                           if (b == 7)
-                                               for (int i = 0; i < 512; ++i)
-                                                   input.setSample (i % 2, i, i % 3 == 0 ? -inf : nan);
-                                           if (b >= 20)
-                                               input.clear();
-                                       });
+        const auto output = playNoise (*instance, 60, [&] (int b, juce::AudioBuffer<float>& input) {
+            if (b == 5)
+                input.setSample (0, 100, nan);
+            if (b == 6)
+                input.setSample (1, 7, inf);
+            if (b == 7)
+                for (int i = 0; i < 512; ++i)
+                    input.setSample (i % 2, i, i % 3 == 0 ? -inf : nan);
+            if (b >= 20)
+                input.clear();
+        });
 
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < output.getNumSamples(); ++i)
@@ -408,9 +408,11 @@ TEST_F (PluginFormatFixture, Vst3KeepsEveryDesignedTextAndStoredValue)
             texts.add (juce::String (expected.id) + " " + juce::String (v, 8) + " " + parameter->getText (v, 100));
     }
 
+    // clang-format off
     const std::pair<const char*, float> writes[] = { { "onBypass", 0.82f }, { "reverbType", 0.3f }, { "stereoOn", 0.4f },
                                                      { "reverb", 0.123f }, { "tone", 0.98765f }, { "wetLevel", 0.333333f },
                                                      { "dryLevel", 0.0f } };
+    // clang-format on
 
     for (auto [id, value] : writes)
         findParameter (*instance, id)->setValueNotifyingHost (value);
@@ -428,10 +430,12 @@ TEST_F (PluginFormatFixture, Vst3ValueBetweenStepsIsAnsweredWithItsStepAndSurviv
     auto instance = load (format, DALVUNE_VST3_PATH);
     ASSERT_NE (instance, nullptr);
 
+    // clang-format off
     const std::pair<const char*, float> writes[] = { { "onBypass", 0.82f }, { "stereoOn", 0.3f }, { "reverbType", 0.2500001f },
                                                      { "tone", 0.123f } };
     const std::pair<const char*, float> steps[] = { { "onBypass", 1.0f }, { "stereoOn", 1.0f }, { "reverbType", 0.5f },
                                                     { "tone", 0.123f } };
+    // clang-format on
 
     for (auto [id, value] : writes)
         findParameter (*instance, id)->setValue (value);
@@ -474,19 +478,17 @@ TEST_F (PluginFormatFixture, Vst3BypassOfTheHostFadesBothWays)
         for (int i = 0; i < input.getNumSamples(); ++i)
             input.setSample (c, i, 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 110.0f * (float) i / 48000.0f));
 
-    const auto output = playNoise (*instance, numBlocks, [&] (int b, juce::AudioBuffer<float>& block)
-                                   {
-                                       if (b == 32)
-                                           bypass->setValue (1.0f);
-                                       if (b == 64)
-                                           bypass->setValue (0.0f);
+    const auto output = playNoise (*instance, numBlocks, [&] (int b, juce::AudioBuffer<float>& block) {
+        if (b == 32)
+            bypass->setValue (1.0f);
+        if (b == 64)
+            bypass->setValue (0.0f);
 
-                                       for (int c = 0; c < 2; ++c)
-                                           block.copyFrom (c, 0, input, c, b * blockSize, blockSize);
-                                   });
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, input, c, b * blockSize, blockSize);
+    });
 
-    const auto largestStep = [&] (int fromBlock, int toBlock)
-    {
+    const auto largestStep = [&] (int fromBlock, int toBlock) {
         float largest = 0.0f;
         for (int c = 0; c < 2; ++c)
             for (int i = fromBlock * blockSize + 1; i < toBlock * blockSize; ++i)

@@ -17,10 +17,12 @@ TEST (RenderOptions, NamedControlsBecomeParameterWrites)
     RenderOptions o;
     ASSERT_TRUE (parse ("--type spring --reverb 0.7 --tone=0.2 --wet 1 --dry 0 --stereo --param onBypass=0 in.wav out.wav", o).wasOk());
 
+    // clang-format off
     const std::vector<std::pair<int, float>> expected { { ParameterTable::reverbType, 0.75f }, { ParameterTable::reverb, 0.7f },
                                                         { ParameterTable::tone, 0.2f },         { ParameterTable::wetLevel, 1.0f },
                                                         { ParameterTable::dryLevel, 0.0f },     { ParameterTable::stereoOn, 1.0f },
                                                         { ParameterTable::onBypass, 0.0f } };
+    // clang-format on
     EXPECT_EQ (o.parameters, expected);
     EXPECT_EQ (o.input.getFileName(), "in.wav");
     EXPECT_EQ (o.output.getFileName(), "out.wav");
@@ -55,7 +57,8 @@ struct AutomatedLine
     std::vector<RenderOptions::ParameterChange> automation;
 };
 
-class RenderOptionsAutomation : public testing::TestWithParam<AutomatedLine> {};
+class RenderOptionsAutomation : public testing::TestWithParam<AutomatedLine>
+{};
 
 TEST_P (RenderOptionsAutomation, ChangesComeInTimeOrderAndEqualTimesInTheOrderGiven)
 {
@@ -73,6 +76,7 @@ std::string automatedLineName (const testing::TestParamInfo<AutomatedLine>& info
                                 + std::to_string (info.param.automation.size()) + " automated");
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Table, RenderOptionsAutomation, testing::Values (
     AutomatedLine { "--at 2:wetLevel=1 --at 0.5:dryLevel=0 --at=2:wetLevel=0.25 --wet 0.1 --at 0:wetLevel=0.75 --at 0.5:tone=0.3 a b",
                     { { ParameterTable::wetLevel, 0.1f } },
@@ -85,6 +89,7 @@ INSTANTIATE_TEST_SUITE_P (Table, RenderOptionsAutomation, testing::Values (
                     { { ParameterTable::reverbType, 0.75f }, { ParameterTable::stereoOn, 1.0f } },
                     { { 0.125, ParameterTable::onBypass, 0.0f }, { 1.25, ParameterTable::reverbType, 0.5f } } }),
     automatedLineName);
+// clang-format on
 
 struct BadLine
 {
@@ -92,7 +97,8 @@ struct BadLine
     const char* reason;
 };
 
-class RenderOptionsRefuse : public testing::TestWithParam<BadLine> {};
+class RenderOptionsRefuse : public testing::TestWithParam<BadLine>
+{};
 
 TEST_P (RenderOptionsRefuse, WithAOneLineReason)
 {
@@ -110,6 +116,7 @@ std::string badLineName (const testing::TestParamInfo<BadLine>& info)
     return TestNames::testName ("Line" + std::to_string (info.index) + " " + (line.empty() ? "empty" : line));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Table, RenderOptionsRefuse, testing::Values (
     BadLine { "", "missing INPUT" },
     BadLine { "in.wav", "missing INPUT" },
@@ -145,4 +152,5 @@ INSTANTIATE_TEST_SUITE_P (Table, RenderOptionsRefuse, testing::Values (
     BadLine { "--stereo=1 a b", "takes no value" },
     BadLine { "--list-params extra", "unexpected argument" }),
     badLineName);
+// clang-format on
 } // namespace

@@ -1,11 +1,11 @@
 // Runs the built dalvune-render as a user would and checks what it leaves behind;
 // automation is checked sample by sample on renders made in process as well.
 
+#include "Renderer.h"
 #include "../AudioThreadCounter.h"
 #include "../TestNames.h"
 #include "AudioEngine.h"
 #include "DalvuneTQ5190AudioProcessor.h"
-#include "Renderer.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -251,8 +251,7 @@ TEST_F (RendererFixture, AutomationFromTheCommandLineIsTheAutomationOfTheRendere
                        input.getFullPathName(), file ("automated.wav").getFullPathName() });
     ASSERT_EQ (result.exitCode, 0) << result.output;
 
-    const auto load = [] (const juce::File& f)
-    {
+    const auto load = [] (const juce::File& f) {
         auto reader = read (f);
         juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
         reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
@@ -276,8 +275,7 @@ TEST_F (RendererFixture, AModelChangeSwitchesExactly50msOfAudioLaterOnEveryRende
     // However fast the renderer runs, the switch waits 50 ms of audio (2205 samples at
     // 44.1 kHz) after the change, and every render of it is the same to the bit.
     const auto input = writeInput ("in.wav", 2, 44100.0, 0.5);
-    const auto renderTo = [&] (const juce::String& name, juce::StringArray extra)
-    {
+    const auto renderTo = [&] (const juce::String& name, juce::StringArray extra) {
         juce::StringArray arguments { "--float", "--type", "hall", "--tail", "0.3" };
         arguments.addArray (extra);
         arguments.addArray ({ input.getFullPathName(), file (name).getFullPathName() });
@@ -383,8 +381,7 @@ TEST (RendererAutomation, SplittingBlocksAllocatesNothing)
     std::size_t allocations = 0;
     int position = 0, written = 0;
 
-    const auto source = [&] (juce::AudioBuffer<float>& block, int maxSamples)
-    {
+    const auto source = [&] (juce::AudioBuffer<float>& block, int maxSamples) {
         // Counted from the first block on: preparing the processor may allocate.
         if (! counter.has_value())
             counter.emplace();
@@ -398,8 +395,7 @@ TEST (RendererAutomation, SplittingBlocksAllocatesNothing)
         return n;
     };
 
-    const auto sink = [&] (const juce::AudioBuffer<float>& block, int numSamples)
-    {
+    const auto sink = [&] (const juce::AudioBuffer<float>& block, int numSamples) {
         for (int c = 0; c < 2; ++c)
             output.copyFrom (c, written, block, c, 0, numSamples);
 
@@ -420,7 +416,9 @@ struct FailingRun
     const char* message;
 };
 
-class RendererErrors : public RendererFixture, public testing::WithParamInterface<FailingRun> {};
+class RendererErrors : public RendererFixture,
+                       public testing::WithParamInterface<FailingRun>
+{};
 
 TEST_P (RendererErrors, ExitNonZeroAndLeaveTheOutputAlone)
 {
@@ -435,13 +433,13 @@ TEST_P (RendererErrors, ExitNonZeroAndLeaveTheOutputAlone)
     for (auto* a : GetParam().arguments)
     {
         const juce::String arg (a);
-        arguments.add (arg == "IN" ? input.getFullPathName()
-                       : arg == "STEREO" ? stereo.getFullPathName()
-                       : arg == "TEXT" ? file ("text.wav").getFullPathName()
-                       : arg == "MISSING" ? file ("missing.wav").getFullPathName()
-                       : arg == "OUT" ? output.getFullPathName()
-                       : arg == "NOWHERE" ? file ("no/such/folder/out.wav").getFullPathName()
-                                          : arg);
+        arguments.add (arg == "IN"            ? input.getFullPathName()
+                           : arg == "STEREO"  ? stereo.getFullPathName()
+                           : arg == "TEXT"    ? file ("text.wav").getFullPathName()
+                           : arg == "MISSING" ? file ("missing.wav").getFullPathName()
+                           : arg == "OUT"     ? output.getFullPathName()
+                           : arg == "NOWHERE" ? file ("no/such/folder/out.wav").getFullPathName()
+                                              : arg);
     }
 
     const auto result = render (arguments);
@@ -452,6 +450,7 @@ TEST_P (RendererErrors, ExitNonZeroAndLeaveTheOutputAlone)
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 4) << "nothing else written";
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Table, RendererErrors, testing::Values (
     FailingRun { "missing input", { "MISSING", "OUT" }, "cannot read input" },
     FailingRun { "not audio", { "TEXT", "OUT" }, "cannot read input" },
@@ -462,4 +461,5 @@ INSTANTIATE_TEST_SUITE_P (Table, RendererErrors, testing::Values (
     FailingRun { "output folder missing", { "IN", "NOWHERE" }, "cannot write output" },
     FailingRun { "mono out of stereo", { "--mono-out", "STEREO", "OUT" }, "--mono-out" }),
     [] (const testing::TestParamInfo<FailingRun>& caseInfo) { return TestNames::testName (caseInfo.param.what); });
+// clang-format on
 } // namespace
