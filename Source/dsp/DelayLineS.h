@@ -32,7 +32,6 @@ public:
     {
         const int at = buffer.writeIndex;
         const double delayed = buffer.left[at];
-        lastOutput = delayed;
         buffer.left[at] = sample;
         sample = delayed;
         buffer.advance();
@@ -47,7 +46,6 @@ public:
         buffer.right[at] = right;
         left = delayedLeft;
         right = delayedRight;
-        lastOutput = delayedRight;
         buffer.advance();
     }
 
@@ -65,9 +63,6 @@ public:
 
     double tapRight (int distance) const noexcept { return buffer.right[buffer.positionBehind (distance)]; }
 
-    double getLastOutput() const noexcept { return lastOutput; }
-
 private:
     StereoDelayBuffer buffer;
-    double lastOutput = 0.0;
 };

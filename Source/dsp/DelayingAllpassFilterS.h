@@ -48,16 +48,11 @@ private:
     {
         const double g = (double) gain;
         const double d = channel[buffer.writeIndex];
-        delayed = d;
         const double w = x - g * d;
         channel[buffer.writeIndex] = w;
-        const double y = g * w + d;
-        lastOutput = y;
-        return y;
+        return g * w + d;
     }
 
     StereoDelayBuffer buffer;
-    double delayed = 0.0;
-    double lastOutput = 0.0;
     float gain = 0.0f;
 };

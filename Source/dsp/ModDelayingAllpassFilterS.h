@@ -79,19 +79,14 @@ private:
         const int next = i + 1 >= length ? 0 : i + 1;
 
         const double d = (1.0 - (double) f) * channel[i] + (double) f * channel[next];
-        delayed = d;
 
         const double g = (double) gain;
         const double w = x - g * d;
         channel[buffer.writeIndex] = w;
-        const double y = g * w + d;
-        lastOutput = y;
-        return y;
+        return g * w + d;
     }
 
     StereoDelayBuffer buffer;
-    double delayed = 0.0;
-    double lastOutput = 0.0;
     float readPosition = 0.0f;
     float gain = 0.0f;
     int modDepth = 0;

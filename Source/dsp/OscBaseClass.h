@@ -27,7 +27,6 @@ public:
 
     void initialise() override
     {
-        amplitude = 1.0f;
         frequency = 0.0f;
         increment = 0.0f;
         glideCount = 0;
@@ -40,10 +39,7 @@ public:
 
     void setFrequency (float hz) noexcept { frequency = hz; }
     float getFrequency() const noexcept { return frequency; }
-    void setPhase (float newPhase) noexcept { phase = newPhase; }
     float getPhase() const noexcept { return phase; }
-    void setAmplitude (float newAmplitude) noexcept { amplitude = newAmplitude; }
-    float getAmplitude() const noexcept { return amplitude; }
 
     /** The next gliding steps use the current increment at once. */
     void snapIncrement() noexcept
@@ -81,7 +77,6 @@ protected:
     }
 
     float frequency = 0.0f;
-    float amplitude = 1.0f;
     float phase = 0.0f;
     float increment = 0.0f;
     int glideCount = 0;
