@@ -8,13 +8,6 @@ namespace
 {
 using Processor = DalvuneTQ5190AudioProcessor;
 
-struct NotificationLog final : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { changes.push_back ({ index, value }); }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    std::vector<std::pair<int, float>> changes;
-};
-
 TEST (AbCompare, FreshChannelBHoldsTheDefaultsAndTheSamePreset)
 {
     auto p = std::make_unique<Processor>();
@@ -34,17 +27,18 @@ TEST (AbCompare, CopyThenSelectShowsTheCopiedValuesAndAnnouncesAllSeven)
     p->copyChannel (0, 1);
     p->setParameter (ParameterTable::tone, 0.2f);
 
-    NotificationLog log;
+    HostEventLog log;
     p->addListener (&log);
     p->selectChannel (1);
     p->removeListener (&log);
 
     EXPECT_EQ (p->getParameter (ParameterTable::tone), 0.8f);
     EXPECT_EQ (p->getLiveValue (ParameterTable::tone), 0.8f);
-    ASSERT_EQ (log.changes.size(), 7u);
+    const auto changes = log.values();
+    ASSERT_EQ (changes.size(), 7u);
 
     for (int i = 0; i < 7; ++i)
-        EXPECT_EQ (log.changes[(size_t) i].first, i);
+        EXPECT_EQ (changes[(size_t) i].first, i);
 
     p->selectChannel (0);
     EXPECT_EQ (p->getParameter (ParameterTable::tone), 0.2f);
@@ -79,12 +73,12 @@ TEST (AbCompare, CopyingNeverChangesWhatTheHostHears)
     p->setParameter (ParameterTable::reverb, 0.1f);
     p->parametersChanged = false;
 
-    NotificationLog log;
+    HostEventLog log;
     p->addListener (&log);
     p->copyChannel (1, 0);
     p->removeListener (&log);
 
-    EXPECT_TRUE (log.changes.empty());
+    EXPECT_TRUE (log.values().empty());
     EXPECT_FALSE (p->parametersChanged);
     EXPECT_EQ (p->getLiveValue (ParameterTable::reverb), 0.1f);
 

@@ -90,7 +90,7 @@ TEST_F (EditorTest, DoubleClickingARotaryKnobReturnsItToHalfAndTellsTheHost)
     {
         processor->setParameter (index, 0.9f);
         ticks (2);
-        host.changes.clear();
+        host.take();
 
         mouse.doubleClick (child (name), { 32.0f, 32.0f });
         EXPECT_FLOAT_EQ (processor->getParameter (index), 0.5f) << name;
@@ -211,7 +211,7 @@ TEST_F (EditorTest, AutomationMovesTheKnobAndMarksThePresetOnce)
     processor->setParameter (ParameterTable::tone, 0.7f);
     ticks (2);
     EXPECT_EQ (presetLabel(), "Warm*") << "one mark, however many changes";
-    EXPECT_TRUE (host.changes.size() < 3) << "the refresh writes nothing back";
+    EXPECT_TRUE (host.values().size() < 3) << "the refresh writes nothing back";
 }
 
 TEST_F (EditorTest, PickingAPresetFromTheMenuLoadsItAndClearsTheMark)
@@ -284,9 +284,9 @@ TEST_F (EditorTest, AbSwitchShowsTheOtherChannelAndCopyCarriesItAcross)
         << "the two images differ where the test looks";
 
     processor->setParameter (ParameterTable::tone, 0.85f);
-    host.changes.clear();
+    host.take();
     mouse.click (copy);
-    EXPECT_TRUE (host.changes.empty()) << "copying announces nothing";
+    EXPECT_TRUE (host.values().empty()) << "copying announces nothing";
 
     mouse.click (ab);
     ticks (4);

@@ -10,19 +10,6 @@ namespace
 {
 using Processor = DalvuneTQ5190AudioProcessor;
 
-/** Records every parameter notification that reaches the processor's listeners. */
-struct NotificationLog final : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
-    {
-        changes.push_back ({ index, value });
-    }
-
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-    std::vector<std::pair<int, float>> changes;
-};
-
 class ProcessorTest : public testing::Test
 {
 protected:
@@ -114,18 +101,19 @@ TEST_F (ProcessorTest, SelectingAProgramAnnouncesItsActiveChannelValues)
     processor->setCurrentProgram (0);
     processor->presetChanged = processor->parametersChanged = processor->channelChanged = false;
 
-    NotificationLog log;
+    HostEventLog log;
     processor->addListener (&log);
     processor->setCurrentProgram (3);
     processor->removeListener (&log);
 
     EXPECT_EQ (processor->getCurrentProgram(), 3);
-    ASSERT_EQ (log.changes.size(), 7u);
+    const auto changes = log.values();
+    ASSERT_EQ (changes.size(), 7u);
 
     for (int i = 0; i < 7; ++i)
     {
-        EXPECT_EQ (log.changes[(size_t) i].first, i);
-        EXPECT_EQ (log.changes[(size_t) i].second, programThree[i]);
+        EXPECT_EQ (changes[(size_t) i].first, i);
+        EXPECT_EQ (changes[(size_t) i].second, programThree[i]);
         EXPECT_EQ (processor->getLiveValue (i), programThree[i]);
     }
 
@@ -201,7 +189,7 @@ TEST_F (ProcessorTest, HostParametersUseTheStableIdsAndTheSameSetterPath)
         EXPECT_TRUE (withId->isAutomatable());
     }
 
-    NotificationLog log;
+    HostEventLog log;
     processor->addListener (&log);
     processor->setParameterNotifyingHost (4, 1.3f);
     processor->removeListener (&log);
@@ -209,8 +197,9 @@ TEST_F (ProcessorTest, HostParametersUseTheStableIdsAndTheSameSetterPath)
     EXPECT_EQ (params[4]->getValue(), 1.0f);
     EXPECT_EQ (processor->getLiveValue (4), 1.0f);
     EXPECT_TRUE (processor->parametersChanged);
-    ASSERT_EQ (log.changes.size(), 1u);
-    EXPECT_EQ (log.changes[0].first, 4);
+    const auto changes = log.values();
+    ASSERT_EQ (changes.size(), 1u);
+    EXPECT_EQ (changes[0].first, 4);
 
     EXPECT_EQ (params[1]->getText (0.5f, 100), "Plate");
     EXPECT_EQ (params[3]->getValueForText ("2.50"), 0.25f);

@@ -10,29 +10,6 @@
 
 namespace guitest
 {
-/** What the host hears from the processor. */
-struct HostRecorder : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
-    {
-        changes.push_back ({ index, value });
-    }
-
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { ++displayUpdates; }
-
-    bool heard (int index, float value) const
-    {
-        for (auto [i, v] : changes)
-            if (i == index && std::abs (v - value) < 1.0e-6f)
-                return true;
-
-        return false;
-    }
-
-    std::vector<std::pair<int, float>> changes;
-    int displayUpdates = 0;
-};
-
 /** A processor with its editor open in a window, and an empty preset folder. */
 class EditorFixture : public testing::Test
 {
@@ -89,7 +66,7 @@ protected:
 
     juce::File folder = PresetLibrary::getPresetFolder();
     std::unique_ptr<Processor> processor = std::make_unique<Processor>();
-    HostRecorder host;
+    HostEventLog host;
     HostEventLog gestures;
     std::unique_ptr<Editor> editor;
     std::unique_ptr<TestWindow> window;
