@@ -1,22 +1,31 @@
 // Preset files and preset paths: the document reader, the modified check and the
 // path functions with any input.
 
-#include "FuzzSupport.h"
 #include "PatchDocument.h"
 #include "PresetLibrary.h"
+#include "ProgramBank.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t*, std::size_t);
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    auto* processor = &fuzzedProcessor();
+    static ProgramBank bank;
     const juce::MemoryBlock text (data, size);
+    const auto document = PatchDocument::parse (text);
 
-    processor->differsFromPatchXml (PatchDocument::parse (text));
-    processor->loadPatchXml (PatchDocument::parse (text), true);
-    checkProcessorIsSane (*processor);
+    PatchDocument::differsFrom (document.get(), bank.getActiveChannelSettings().values);
+
+    // Applied as the processor applies a preset file: whatever the file said, what
+    // plays is a number in 0..1.
+    for (const auto& [index, value] : PatchDocument::readPreset (document.get()).values)
+        bank.set (index, value);
+
+    for (const float value : bank.getLiveValues())
+        if (! (value >= 0.0f && value <= 1.0f))
+            std::abort();
 
     // The same bytes as a stored preset path; every source of one (state chunk,
     // preset menu, command line) only yields well-formed text.
