@@ -9,10 +9,18 @@
 
 /** Stored impulse responses that guard a model's sound against unnoticed changes
     (an optimisation must not alter it). Run the tests with DALVUNE_GOLDEN=1 to
-    rewrite them after an intended change, and say why in the commit. */
+    rewrite them after an intended change, and say why in the commit.
+
+    They are compared bit for bit. A build for another platform, whose maths library
+    may round a sine or a power differently, sets DALVUNE_GOLDEN_TOLERANCE (1e-6 is
+    what such builds have needed). */
 namespace GoldenRender
 {
-inline constexpr float tolerance = 1.0e-6f;
+inline float tolerance()
+{
+    const char* text = std::getenv ("DALVUNE_GOLDEN_TOLERANCE");
+    return text != nullptr ? (float) std::atof (text) : 0.0f;
+}
 
 inline juce::File fileFor (const juce::String& name)
 {
@@ -62,7 +70,7 @@ inline void check (const juce::String& name, const std::vector<float>& left, con
         }
     }
 
-    if (worst > tolerance)
+    if (worst > tolerance())
     {
         const auto failed = juce::File (DALVUNE_TEST_OUTPUT_DIR).getChildFile ("fail-" + name + ".txt");
         failed.getParentDirectory().createDirectory();
@@ -72,7 +80,7 @@ inline void check (const juce::String& name, const std::vector<float>& left, con
         failed.replaceWithText (text);
     }
 
-    EXPECT_LE (worst, tolerance) << name << ": the sound changed (largest difference at sample " << worstIndex
-                                 << "; the new render is in test-output)";
+    EXPECT_LE (worst, tolerance()) << name << ": the sound changed (largest difference at sample " << worstIndex
+                                   << "; the new render is in test-output)";
 }
 } // namespace GoldenRender
