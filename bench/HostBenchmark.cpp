@@ -1,7 +1,10 @@
 // Our plug-in against established open-source reverbs, all loaded through the same
 // host (JUCE's LV2 and LADSPA hosting) and run on the same stereo blocks in one run:
-// Dragonfly Room, Hall and Plate (LV2) and Fons Adriaensen's zita reverbs (LADSPA),
-// where they are installed (Debian: dragonfly-reverb-lv2, rev-plugins).
+// Dragonfly Room, Hall and Plate (LV2), Calf Reverb (LV2) and Fons Adriaensen's zita
+// reverbs (LADSPA), where they are installed (Debian: dragonfly-reverb-lv2,
+// calf-plugins, rev-plugins). Each of our models runs with StereoOn off and on. The
+// time is the thread CPU time of the process calls; at the end a table gives each
+// model's cost as a multiple of its peer's, from the medians of the repetitions.
 //
 //   cmake --build build --target dalvune_host_bench && build/bench/dalvune_host_bench
 
@@ -9,8 +12,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <iomanip>
 #include <iostream>
+#include <map>
 #include <random>
+#include <sstream>
 
 namespace
 {
@@ -22,7 +28,8 @@ struct Subject
     std::string name;
     juce::AudioPluginFormat* format;
     juce::String identifier;
-    int model = -1; // for our plug-in: the reverb type to select
+    int model = -1;    // for our plug-in: the reverb type to select
+    int stereoOn = -1; // for our plug-in: StereoOn off (0) or on (1)
 };
 
 juce::LV2PluginFormat lv2;
@@ -54,10 +61,14 @@ void run (benchmark::State& state, Subject subject)
         return;
     }
 
-    if (subject.model >= 0)
-        for (auto* parameter : instance->getParameters())
-            if (parameter->getName (100) == "reverbType")
-                parameter->setValueNotifyingHost ((float) subject.model * 0.25f);
+    for (auto* parameter : instance->getParameters())
+    {
+        if (subject.model >= 0 && parameter->getName (100) == "reverbType")
+            parameter->setValueNotifyingHost ((float) subject.model * 0.25f);
+
+        if (subject.stereoOn >= 0 && parameter->getName (100) == "stereoOn")
+            parameter->setValueNotifyingHost ((float) subject.stereoOn);
+    }
 
     instance->enableAllBuses();
     instance->prepareToPlay (sampleRate, blockSize);
@@ -88,6 +99,64 @@ void run (benchmark::State& state, Subject subject)
     state.SetLabel (subject.name);
     instance->releaseResources();
 }
+/** The console report, keeping the median cost per frame of every subject. */
+class MedianKeeper : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns (runs);
+
+        for (const auto& run : runs)
+        {
+            const auto counter = run.counters.find ("ns_per_frame");
+
+            if (counter != run.counters.end() && (run.aggregate_name == "median" || run.aggregate_name.empty()))
+                medians[run.run_name.function_name] = counter->second.value * 1.0e9; // seconds per frame
+        }
+    }
+
+    std::map<std::string, double> medians;
+};
+
+void printRatios (const std::map<std::string, double>& medians)
+{
+    const std::pair<const char*, const char*> pairs[] = { { "Room", "Dragonfly Room" },
+                                                          { "Hall", "Dragonfly Hall" },
+                                                          { "Plate", "Dragonfly Plate" },
+                                                          { "Spring", "Calf Reverb" },
+                                                          { "Shimmer", "Calf Reverb" } };
+
+    std::cout << "\nCost per stereo frame (median ns) and as a multiple of the peer's\n"
+              << std::left << std::setw (10) << "model" << std::setw (18) << "StereoOn off" << std::setw (18) << "StereoOn on"
+              << std::setw (18) << "peer"
+              << "peer ns\n";
+
+    for (auto [model, peer] : pairs)
+    {
+        const auto find = [&medians] (const std::string& name) {
+            const auto found = medians.find (name);
+            return found != medians.end() ? found->second : 0.0;
+        };
+
+        const double peerCost = find (peer);
+        std::cout << std::setw (10) << model;
+
+        for (const char* stereo : { " StereoOn off", " StereoOn on" })
+        {
+            const double cost = find (std::string ("Dalvune TQ5190 ") + model + stereo);
+            std::ostringstream cell;
+            cell << std::fixed << std::setprecision (1) << cost;
+
+            if (peerCost > 0.0)
+                cell << " (" << std::setprecision (2) << cost / peerCost << "x)";
+
+            std::cout << std::setw (18) << cell.str();
+        }
+
+        std::cout << std::setw (18) << peer << std::fixed << std::setprecision (1) << peerCost << "\n";
+    }
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -100,18 +169,23 @@ int main (int argc, char** argv)
     const char* models[] = { "Room", "Hall", "Plate", "Spring", "Shimmer" };
 
     for (int m = 0; m < 5; ++m)
-        subjects.push_back ({ std::string ("Dalvune TQ5190 ") + models[m], &lv2, DALVUNE_LV2_URI, m });
+        for (int stereoOn : { 0, 1 })
+            subjects.push_back ({ std::string ("Dalvune TQ5190 ") + models[m] + (stereoOn == 1 ? " StereoOn on" : " StereoOn off"),
+                                  &lv2, DALVUNE_LV2_URI, m, stereoOn });
 
     subjects.push_back ({ "Dragonfly Room", &lv2, "urn:dragonfly:room", -1 });
     subjects.push_back ({ "Dragonfly Hall", &lv2, "https://github.com/michaelwillis/dragonfly-reverb", -1 });
     subjects.push_back ({ "Dragonfly Plate", &lv2, "urn:dragonfly:plate", -1 });
+    subjects.push_back ({ "Calf Reverb", &lv2, "http://calf.sourceforge.net/plugins/Reverb", -1 });
     subjects.push_back ({ "zita reverbs (LADSPA)", &ladspa, "/usr/lib/ladspa/zita-reverbs.so", -1 });
 
     for (const auto& subject : subjects)
         benchmark::RegisterBenchmark (subject.name.c_str(), run, subject)->Unit (benchmark::kMicrosecond);
 
     benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    MedianKeeper reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    printRatios (reporter.medians);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Benchmarks (not part of the tests): the processor per model against juce::Reverb,
-# then the plug-in through a host against Dragonfly Room/Hall/Plate and the zita
-# reverbs, all from Debian's archive, in one run each.
+# then the plug-in through a host against Dragonfly Room/Hall/Plate, Calf Reverb and
+# the zita reverbs, all from Debian's archive, in one run each; the host run ends with
+# a table of each model's cost as a multiple of its peer's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/build.sh
 
 missing=()
-for p in ladspa-sdk dragonfly-reverb-lv2 rev-plugins; do
+for p in ladspa-sdk dragonfly-reverb-lv2 calf-plugins rev-plugins; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -18,4 +19,5 @@ fi
 
 cmake --build build --target dalvune_bench dalvune_host_bench --parallel "$(nproc)"
 build/bench/dalvune_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true "$@"
-build/bench/dalvune_host_bench_artefacts/Release/dalvune_host_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+build/bench/dalvune_host_bench_artefacts/Release/dalvune_host_bench --benchmark_repetitions=3 \
+    --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
