@@ -91,6 +91,9 @@ private:
         const double flushed = sum + 1.0e-20;
         const double output = flushed - 1.0e-20;
 
+        // Unrolled, so that the compiler moves the few values in registers instead of
+        // calling memmove for them on every sample.
+#pragma GCC unroll 16
         for (int k = Order; k > 0; --k)
         {
             h.x[(size_t) k] = h.x[(size_t) k - 1];
