@@ -150,10 +150,160 @@ public:
         other.phase = 1 - other.phase;
     }
 
+    /** The chain over `count` samples in place: exactly the arithmetic of `count`
+        calls of processMono, in another order. Running one sample through a hundred
+        sections leaves each section waiting for the one before it; here a group of
+        sections works on consecutive samples side by side (section k + 1 on sample
+        n - 1 while section k is on sample n), so their work overlaps. For a chain
+        whose input does not depend on its output (a feed-forward dispersion). */
+    void processMonoBlock (double* samples, int count) noexcept
+    {
+        if (stages < 2)
+            for (int n = 0; n < count; ++n)
+                processMono (samples[n]);
+        else
+            runBlock (left, samples, count);
+    }
+
+    /** Both channels' chains over `count` samples in place, as processStereo would. */
+    void processStereoBlock (double* l, double* r, int count) noexcept
+    {
+        if (stages < 2)
+        {
+            for (int n = 0; n < count; ++n)
+                processStereo (l[n], r[n]);
+
+            return;
+        }
+
+        runBlock (left, l, count);
+        runBlock (right, r, count);
+    }
+
 private:
     /** Each node holds this sample's and the previous sample's value; `phase` says
         which slot is which, so nothing is copied from one sample to the next. */
     using Nodes = std::array<std::array<double, 2>, (size_t) MaxStages + 1>;
+
+    /** Sections in flight at once in runBlock: enough to cover the latency of one
+        section's subtraction, multiplication and addition. */
+    static constexpr int sectionsInFlight = 8;
+
+    /** For two or more stages; the phase stays as it is. */
+    void runBlock (Nodes& node, double* u, int count) noexcept
+    {
+        const int last = stages;
+
+        if (count <= 0)
+            return;
+
+        // The slot of the values of the sample before; it receives the values of the
+        // block's last sample, so the phase stays as it is.
+        const size_t p = (size_t) (1 - phase);
+        const double a = coefficient;
+        std::array<double, (size_t) MaxStages + 1> before, after;
+
+        for (int i = 0; i <= last; ++i)
+            before[(size_t) i] = node[(size_t) i][p];
+
+        double previous = before[0];
+
+        for (int n = 0; n < count; ++n)
+        {
+            previous = u[n] - a * previous;
+            u[n] = previous;
+        }
+
+        after[0] = previous;
+
+        int first = 1;
+
+        for (; first + sectionsInFlight <= last; first += sectionsInFlight)
+            runSections<sectionsInFlight> (first, a, before, after, u, count);
+
+        switch (last - first)
+        {
+            case 1: runSections<1> (first, a, before, after, u, count); break;
+            case 2: runSections<2> (first, a, before, after, u, count); break;
+            case 3: runSections<3> (first, a, before, after, u, count); break;
+            case 4: runSections<4> (first, a, before, after, u, count); break;
+            case 5: runSections<5> (first, a, before, after, u, count); break;
+            case 6: runSections<6> (first, a, before, after, u, count); break;
+            case 7: runSections<7> (first, a, before, after, u, count); break;
+            default: break;
+        }
+
+        previous = before[(size_t) (last - 1)];
+
+        for (int n = 0; n < count; ++n)
+        {
+            const double current = u[n];
+            u[n] = a * current + previous;
+            previous = current;
+        }
+
+        after[(size_t) last] = u[count - 1];
+
+        for (int i = 0; i <= last; ++i)
+            node[(size_t) i][p] = after[(size_t) i];
+    }
+
+    /** Sections first ... first + K - 1 over the block: `u` holds the output of the
+        section before them and receives the output of the last of them. Section k
+        works on sample t - k at step t. */
+    template <int K>
+    static void runSections (int first, double a, const std::array<double, (size_t) MaxStages + 1>& before,
+                             std::array<double, (size_t) MaxStages + 1>& after, double* u, int count) noexcept
+    {
+        // y[k]: the latest output of section first + k; older[k]: the one before it.
+        std::array<double, (size_t) K> y {}, older {};
+        double inputBefore = before[(size_t) (first - 1)];
+
+        for (int k = 0; k < K; ++k)
+            y[(size_t) k] = before[(size_t) (first + k)];
+
+        const auto stepAt = [&] (int t, auto active) {
+            const double input = t < count ? u[t] : 0.0;
+
+            for (int k = K - 1; k >= 0; --k)
+            {
+                const int n = t - k;
+
+                if (! active (n))
+                    continue;
+
+                const double now = k == 0 ? input : y[(size_t) (k - 1)];
+                const double then = k == 0 ? inputBefore : older[(size_t) (k - 1)];
+                const double v = (now - y[(size_t) k]) * a + then;
+                older[(size_t) k] = y[(size_t) k];
+                y[(size_t) k] = v;
+
+                if (k == K - 1)
+                    u[n] = v;
+            }
+
+            if (t < count)
+                inputBefore = input;
+        };
+
+        const auto inBlock = [count] (int n) { return n >= 0 && n < count; };
+        const auto always = [] (int) { return true; };
+        const int steady = std::min (count, K - 1);
+        int t = 0;
+
+        for (; t < steady; ++t)
+            stepAt (t, inBlock);
+
+        if (count >= K - 1)
+            for (; t < count; ++t)
+                stepAt (t, always);
+
+        for (; t < count + K - 1; ++t)
+            stepAt (t, inBlock);
+
+        for (int k = 0; k < K; ++k)
+            after[(size_t) (first + k)] = y[(size_t) k];
+    }
 
     double step (Nodes& node, double x) const noexcept
     {

@@ -202,17 +202,105 @@ void PlateReverb3::stepControls (float (&modulation)[4]) noexcept
 
 void PlateReverb3::processStereoSamples (float* left, float* right, int numSamples)
 {
-    if (stereoOn)
-        stereoLoop<true> (left, right, numSamples);
+    for (int start = 0; start < numSamples; start += chunkLength)
+    {
+        const int length = std::min (chunkLength, numSamples - start);
+
+        if (stereoOn)
+            stereoLoop<true> (left + start, right + start, length);
+        else
+            stereoLoop<false> (left + start, right + start, length);
+    }
+}
+
+void PlateReverb3::processMonoSamples (float* samples, int numSamples)
+{
+    for (int start = 0; start < numSamples; start += chunkLength)
+        monoLoop (samples + start, std::min (chunkLength, numSamples - start));
+}
+
+void PlateReverb3::splitBands (const float* left, const float* right, int numSamples, Split split) noexcept
+{
+    const bool twoChannels = split == Split::stereo;
+    const double reducedGain = (double) decimation;
+    int reduced = 0;
+
+    // The low band, and which samples the reduced-rate section takes.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (twoChannels)
+        {
+            double loL = left[i], loR = right[i];
+            lowSplit1.processStereo (loL, loR);
+            bandLeft[(size_t) i] = loL;
+            bandRight[(size_t) i] = loR;
+        }
+        else
+        {
+            double lo = split == Split::wide ? ((double) left[i] + (double) right[i]) * 0.5 : (double) left[i];
+            lowSplit1.processMono (lo);
+            bandLeft[(size_t) i] = lo;
+        }
+
+        decimationCounter &= decimationMask;
+        reducedStep[(size_t) i] = decimationCounter == 0;
+        ++decimationCounter;
+
+        if (reducedStep[(size_t) i])
+        {
+            reducedLeft[(size_t) reduced] = bandLeft[(size_t) i];
+            reducedRight[(size_t) reduced] = bandRight[(size_t) i];
+            ++reduced;
+        }
+    }
+
+    if (twoChannels)
+        dispersion.processStereoBlock (reducedLeft.data(), reducedRight.data(), reduced);
     else
-        stereoLoop<false> (left, right, numSamples);
+        dispersion.processMonoBlock (reducedLeft.data(), reduced);
+
+    reduced = 0;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        double loL = 0.0, loR = 0.0;
+
+        if (reducedStep[(size_t) i])
+        {
+            loL = reducedLeft[(size_t) reduced] * reducedGain;
+            loR = reducedRight[(size_t) reduced] * reducedGain;
+            ++reduced;
+        }
+
+        if (twoChannels)
+        {
+            lowSplit2.processStereo (loL, loR);
+
+            double hiL = left[i], hiR = right[i];
+            highSplit1.processStereo (hiL, hiR);
+            highSplit2.processStereo (hiL, hiR);
+            highBandDelay.processStereo (hiL, hiR);
+            bandLeft[(size_t) i] = hiL + loL;
+            bandRight[(size_t) i] = hiR + loR;
+        }
+        else
+        {
+            lowSplit2.processMono (loL);
+
+            double hi = split == Split::wide ? ((double) left[i] + (double) right[i]) * 0.5 : (double) left[i];
+            highSplit1.processMono (hi);
+            highSplit2.processMono (hi);
+            highBandDelay.processMono (hi);
+            bandLeft[(size_t) i] = hi + loL;
+        }
+    }
 }
 
 template <bool wide>
 void PlateReverb3::stereoLoop (float* left, float* right, int numSamples) noexcept
 {
     const double g = (double) decay;
-    const double reducedGain = (double) decimation;
+    splitBands (left, right, numSamples, wide ? Split::wide : Split::stereo);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -224,31 +312,7 @@ void PlateReverb3::stereoLoop (float* left, float* right, int numSamples) noexce
         if constexpr (wide)
         {
             // One network fed with the mean of both channels, two tap sets.
-            const double x = (inLeft + inRight) * 0.5;
-
-            double lo = x;
-            lowSplit1.processMono (lo);
-            decimationCounter &= decimationMask;
-
-            if (decimationCounter != 0)
-            {
-                lo = 0.0;
-            }
-            else
-            {
-                dispersion.processMono (lo);
-                lo *= reducedGain;
-            }
-
-            ++decimationCounter;
-            lowSplit2.processMono (lo);
-
-            double hi = x;
-            highSplit1.processMono (hi);
-            highSplit2.processMono (hi);
-            highBandDelay.processMono (hi);
-
-            const double a = inputHighPass.highPassMono (hi + lo);
+            const double a = inputHighPass.highPassMono (bandLeft[(size_t) i]);
 
             double d = a;
             for (auto& b : diffuser)
@@ -288,31 +352,8 @@ void PlateReverb3::stereoLoop (float* left, float* right, int numSamples) noexce
         }
         else
         {
-            // Each channel through its own network; one decimation step per pair.
-            double loL = inLeft, loR = inRight;
-            lowSplit1.processStereo (loL, loR);
-            decimationCounter &= decimationMask;
-
-            if (decimationCounter != 0)
-            {
-                loL = loR = 0.0;
-            }
-            else
-            {
-                dispersion.processStereo (loL, loR);
-                loL *= reducedGain;
-                loR *= reducedGain;
-            }
-
-            ++decimationCounter;
-            lowSplit2.processStereo (loL, loR);
-
-            double hiL = inLeft, hiR = inRight;
-            highSplit1.processStereo (hiL, hiR);
-            highSplit2.processStereo (hiL, hiR);
-            highBandDelay.processStereo (hiL, hiR);
-
-            double aL = hiL + loL, aR = hiR + loR;
+            // Each channel through its own network.
+            double aL = bandLeft[(size_t) i], aR = bandRight[(size_t) i];
             inputHighPass.highPassStereo (aL, aR);
 
             for (auto& b : diffuser)
@@ -357,10 +398,10 @@ void PlateReverb3::stereoLoop (float* left, float* right, int numSamples) noexce
     }
 }
 
-void PlateReverb3::processMonoSamples (float* samples, int numSamples)
+void PlateReverb3::monoLoop (float* samples, int numSamples) noexcept
 {
     const double g = (double) decay;
-    const double reducedGain = (double) decimation;
+    splitBands (samples, samples, numSamples, Split::mono);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -369,29 +410,7 @@ void PlateReverb3::processMonoSamples (float* samples, int numSamples)
         const double t = (double) toneSmoothed;
         const double x = samples[i];
 
-        double lo = x;
-        lowSplit1.processMono (lo);
-        decimationCounter &= decimationMask;
-
-        if (decimationCounter != 0)
-        {
-            lo = 0.0;
-        }
-        else
-        {
-            dispersion.processMono (lo);
-            lo *= reducedGain;
-        }
-
-        ++decimationCounter;
-        lowSplit2.processMono (lo);
-
-        double hi = x;
-        highSplit1.processMono (hi);
-        highSplit2.processMono (hi);
-        highBandDelay.processMono (hi);
-
-        double a = inputHighPass.highPassMono (hi + lo);
+        double a = inputHighPass.highPassMono (bandLeft[(size_t) i]);
 
         for (auto& b : diffuser)
             b.processMono (a);

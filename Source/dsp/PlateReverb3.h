@@ -54,8 +54,25 @@ protected:
     void snapSmoothedValues() override;
 
 private:
+    /** Samples whose band split is computed ahead of the network at a time. */
+    static constexpr int chunkLength = 256;
+
+    enum class Split
+    {
+        wide,   // one band split of the mean of both channels
+        stereo, // one per channel
+        mono
+    };
+
+    /** The band split B(x) of up to chunkLength samples into bandLeft (and bandRight):
+        nothing in it depends on the network, so it runs ahead of it, and the
+        dispersion takes the chunk's reduced-rate samples in one pass. */
+    void splitBands (const float* left, const float* right, int numSamples, Split split) noexcept;
+
     template <bool wide>
     void stereoLoop (float* left, float* right, int numSamples) noexcept;
+
+    void monoLoop (float* samples, int numSamples) noexcept;
 
     /** Advances the tone smoothing and the four modulators by one sample. */
     void stepControls (float (&modulation)[4]) noexcept;
@@ -79,4 +96,8 @@ private:
     int decimation = 2, decimationMask = 1, decimationCounter = 0;
     float toneSmoothing = 0.0f, toneSmoothed = 0.0f, toneTarget = 0.0f, decay = 0.0f;
     double loopMemoryLeft = 0.0, loopMemoryRight = 0.0;
+
+    // The band split of the chunk being processed, and its reduced-rate samples.
+    std::array<double, chunkLength> bandLeft {}, bandRight {}, reducedLeft {}, reducedRight {};
+    std::array<bool, chunkLength> reducedStep {};
 };

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 namespace
 {
 using SignalTools::impulseResponse;
@@ -132,6 +135,56 @@ TEST (ChirpCascade, HundredStagesKeepEnergyAndDelayByTheirGroupDelay)
         sum += response[i];
     }
     EXPECT_NEAR (weighted / sum, 100.0 * 0.3 / 1.7, 0.01);
+}
+
+TEST (ChirpCascade, ABlockGivesTheSameBitsAsOneSampleAtATime)
+{
+    // Every remainder of the sections run side by side, blocks shorter than that
+    // group, and blocks that follow single samples and each other.
+    std::mt19937 random (11);
+    std::uniform_real_distribution<double> noise (-1.0, 1.0);
+
+    for (int stages : { 1, 2, 3, 9, 10, 16, 17, 100 })
+    {
+        ChirpHighDS one, block;
+
+        for (auto* c : { &one, &block })
+        {
+            c->setStages ((float) stages);
+            c->setCoefficient (-0.85f);
+        }
+
+        for (int count : { 1, 3, 7, 8, 9, 128, 5, 256 })
+        {
+            std::vector<double> left (256), right (256);
+
+            for (int n = 0; n < count; ++n)
+            {
+                left[(size_t) n] = noise (random);
+                right[(size_t) n] = noise (random);
+            }
+
+            auto expectedLeft = left, expectedRight = right;
+
+            for (int n = 0; n < count; ++n)
+                one.processStereo (expectedLeft[(size_t) n], expectedRight[(size_t) n]);
+
+            block.processStereoBlock (left.data(), right.data(), count);
+
+            for (int n = 0; n < count; ++n)
+            {
+                ASSERT_EQ (left[(size_t) n], expectedLeft[(size_t) n]) << stages << " stages, block of " << count << ", sample " << n;
+                ASSERT_EQ (right[(size_t) n], expectedRight[(size_t) n]) << stages << " stages, block of " << count << ", sample " << n;
+            }
+
+            // A single sample in between carries on from where the block left off.
+            double l = 0.25, r = -0.5, el = l, er = r;
+            one.processStereo (el, er);
+            block.processStereo (l, r);
+            ASSERT_EQ (l, el) << stages << " stages after a block of " << count;
+            ASSERT_EQ (r, er);
+        }
+    }
 }
 
 TEST (ChirpEq, RunsAsALowPassBelow34050AndAsAResonatorAbove)
