@@ -9,14 +9,13 @@ float clampToUnit (float value) noexcept
 {
     return value > 0.0f ? juce::jmin (value, 1.0f) : 0.0f;
 }
-} // namespace
 
-ProgramBank::ProgramBank()
+/** What a stored value plays as. */
+float playable (int index, float stored) noexcept
 {
-    for (auto& slot : programs)
-        for (int channel = 0; channel < numChannels; ++channel)
-            slot.setPresetPath (channel, ProgramSlot::initialPresetPath);
+    return ParameterTable::snap (index, clampToUnit (stored));
 }
+} // namespace
 
 //==============================================================================
 float ProgramBank::get (int index) const noexcept
@@ -30,15 +29,18 @@ float ProgramBank::get (int index) const noexcept
 
 float ProgramBank::getLive (int index) const noexcept
 {
-    return ParameterTable::isValidIndex (index) ? ParameterTable::snap (index, clampToUnit (get (index))) : 0.0f;
+    return ParameterTable::isValidIndex (index) ? playable (index, get (index)) : 0.0f;
 }
 
 std::array<float, ParameterTable::count> ProgramBank::getLiveValues() const noexcept
 {
+    // One program and channel for all seven, however hosts switch them meanwhile.
+    const auto& slot = currentSlot();
+    const int channel = slot.getActiveChannel();
     std::array<float, ParameterTable::count> values;
 
     for (int i = 0; i < ParameterTable::count; ++i)
-        values[(size_t) i] = getLive (i);
+        values[(size_t) i] = playable (i, slot.get (channel, i));
 
     return values;
 }
@@ -229,8 +231,15 @@ ProgramSettings ProgramBank::getCurrentProgramSettings() const
 
 ChannelSettings ProgramBank::getActiveChannelSettings() const
 {
-    const auto program = copyOf (currentSlot());
-    return program.channels[(size_t) program.activeChannel];
+    const auto& slot = currentSlot();
+    const int channel = slot.getActiveChannel();
+    ChannelSettings settings;
+    settings.presetPath = slot.getPresetPath (channel);
+
+    for (int i = 0; i < ParameterTable::count; ++i)
+        settings.values[(size_t) i] = slot.get (channel, i);
+
+    return settings;
 }
 
 ProgramBank::WholeWrite::WholeWrite (ProgramBank& b) : bank (b), lock (b.wholeWriteLock)

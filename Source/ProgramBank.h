@@ -25,7 +25,7 @@ public:
     static constexpr int numPrograms = BankSettings::numPrograms;
     static constexpr int numChannels = ProgramSettings::numChannels;
 
-    ProgramBank();
+    ProgramBank() = default;
 
     //==============================================================================
     // The active channel of the current program.

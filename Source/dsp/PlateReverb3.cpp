@@ -249,7 +249,10 @@ void PlateReverb3::splitBands (const float* left, const float* right, int numSam
         if (reducedStep[(size_t) i])
         {
             reducedLeft[(size_t) reduced] = bandLeft[(size_t) i];
-            reducedRight[(size_t) reduced] = bandRight[(size_t) i];
+
+            if (twoChannels)
+                reducedRight[(size_t) reduced] = bandRight[(size_t) i];
+
             ++reduced;
         }
     }
