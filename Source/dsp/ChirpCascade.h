@@ -2,6 +2,8 @@
 
 #include "ModuleBase.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -158,17 +160,31 @@ public:
         whose input does not depend on its output (a feed-forward dispersion). */
     void processMonoBlock (double* samples, int count) noexcept
     {
-        if (stages < 2)
+        if (stages < 2 || count <= 0)
+        {
             for (int n = 0; n < count; ++n)
                 processMono (samples[n]);
-        else
-            runBlock (left, samples, count);
+
+            return;
+        }
+
+        const size_t p = (size_t) (1 - phase);
+        State<double> state;
+
+        for (size_t i = 0; i <= (size_t) stages; ++i)
+            state[i] = left[i][p];
+
+        runChain (state, coefficient, samples, count);
+
+        for (size_t i = 0; i <= (size_t) stages; ++i)
+            left[i][p] = state[i];
     }
 
-    /** Both channels' chains over `count` samples in place, as processStereo would. */
+    /** Both channels' chains over `count` samples in place, as processStereo would:
+        the two channels are the two lanes of one vector register. */
     void processStereoBlock (double* l, double* r, int count) noexcept
     {
-        if (stages < 2)
+        if (stages < 2 || count <= 0)
         {
             for (int n = 0; n < count; ++n)
                 processStereo (l[n], r[n]);
@@ -176,8 +192,35 @@ public:
             return;
         }
 
-        runBlock (left, l, count);
-        runBlock (right, r, count);
+        const size_t p = (size_t) (1 - phase);
+        State<Pair> state;
+
+        for (size_t i = 0; i <= (size_t) stages; ++i)
+            state[i] = pairOf (left[i][p], right[i][p]);
+
+        std::array<Pair, pairBlock> u;
+
+        for (int start = 0; start < count; start += pairBlock)
+        {
+            const int length = std::min (pairBlock, count - start);
+
+            for (int n = 0; n < length; ++n)
+                u[(size_t) n] = pairOf (l[start + n], r[start + n]);
+
+            runChain (state, Pair::expand (coefficient), u.data(), length);
+
+            for (int n = 0; n < length; ++n)
+            {
+                l[start + n] = u[(size_t) n].get (0);
+                r[start + n] = u[(size_t) n].get (1);
+            }
+        }
+
+        for (size_t i = 0; i <= (size_t) stages; ++i)
+        {
+            left[i][p] = state[i].get (0);
+            right[i][p] = state[i].get (1);
+        }
     }
 
 private:
@@ -185,28 +228,40 @@ private:
         which slot is which, so nothing is copied from one sample to the next. */
     using Nodes = std::array<std::array<double, 2>, (size_t) MaxStages + 1>;
 
-    /** Sections in flight at once in runBlock: enough to cover the latency of one
+    /** The left and right channel side by side; each lane's arithmetic is that of a
+        double on its own. */
+    using Pair = juce::dsp::SIMDRegister<double>;
+
+    /** Every node's value at the sample before a block, and at its last sample after. */
+    template <typename Value>
+    using State = std::array<Value, (size_t) MaxStages + 1>;
+
+    /** Sections in flight at once in runChain: enough to cover the latency of one
         section's subtraction, multiplication and addition. */
     static constexpr int sectionsInFlight = 8;
 
-    /** For two or more stages; the phase stays as it is. */
-    void runBlock (Nodes& node, double* u, int count) noexcept
+    /** Fewer pairs, so that all their values stay in the sixteen vector registers. */
+    static constexpr int pairsInFlight = 6;
+
+    /** Samples of a stereo block packed into pairs at a time. */
+    static constexpr int pairBlock = 128;
+
+    static Pair pairOf (double l, double r) noexcept
+    {
+        alignas (Pair) double lanes[Pair::SIMDNumElements] {};
+        lanes[0] = l;
+        lanes[1] = r;
+        return Pair::fromRawArray (lanes);
+    }
+
+    /** The chain of two or more stages over a block, from and back into `state`. */
+    template <typename Value>
+    void runChain (State<Value>& state, Value a, Value* u, int count) const noexcept
     {
         const int last = stages;
+        const State<Value> before = state;
 
-        if (count <= 0)
-            return;
-
-        // The slot of the values of the sample before; it receives the values of the
-        // block's last sample, so the phase stays as it is.
-        const size_t p = (size_t) (1 - phase);
-        const double a = coefficient;
-        std::array<double, (size_t) MaxStages + 1> before, after;
-
-        for (int i = 0; i <= last; ++i)
-            before[(size_t) i] = node[(size_t) i][p];
-
-        double previous = before[0];
+        Value previous = before[0];
 
         for (int n = 0; n < count; ++n)
         {
@@ -214,22 +269,24 @@ private:
             u[n] = previous;
         }
 
-        after[0] = previous;
+        state[0] = previous;
 
         int first = 1;
 
-        for (; first + sectionsInFlight <= last; first += sectionsInFlight)
-            runSections<sectionsInFlight> (first, a, before, after, u, count);
+        constexpr int inFlight = sizeof (Value) == sizeof (double) ? sectionsInFlight : pairsInFlight;
+
+        for (; first + inFlight <= last; first += inFlight)
+            runSections<inFlight> (first, a, before, state, u, count);
 
         switch (last - first)
         {
-            case 1: runSections<1> (first, a, before, after, u, count); break;
-            case 2: runSections<2> (first, a, before, after, u, count); break;
-            case 3: runSections<3> (first, a, before, after, u, count); break;
-            case 4: runSections<4> (first, a, before, after, u, count); break;
-            case 5: runSections<5> (first, a, before, after, u, count); break;
-            case 6: runSections<6> (first, a, before, after, u, count); break;
-            case 7: runSections<7> (first, a, before, after, u, count); break;
+            case 1: runSections<1> (first, a, before, state, u, count); break;
+            case 2: runSections<2> (first, a, before, state, u, count); break;
+            case 3: runSections<3> (first, a, before, state, u, count); break;
+            case 4: runSections<4> (first, a, before, state, u, count); break;
+            case 5: runSections<5> (first, a, before, state, u, count); break;
+            case 6: runSections<6> (first, a, before, state, u, count); break;
+            case 7: runSections<7> (first, a, before, state, u, count); break;
             default: break;
         }
 
@@ -237,33 +294,30 @@ private:
 
         for (int n = 0; n < count; ++n)
         {
-            const double current = u[n];
+            const Value current = u[n];
             u[n] = a * current + previous;
             previous = current;
         }
 
-        after[(size_t) last] = u[count - 1];
-
-        for (int i = 0; i <= last; ++i)
-            node[(size_t) i][p] = after[(size_t) i];
+        state[(size_t) last] = u[count - 1];
     }
 
     /** Sections first ... first + K - 1 over the block: `u` holds the output of the
         section before them and receives the output of the last of them. Section k
         works on sample t - k at step t. */
-    template <int K>
-    static void runSections (int first, double a, const std::array<double, (size_t) MaxStages + 1>& before,
-                             std::array<double, (size_t) MaxStages + 1>& after, double* u, int count) noexcept
+    template <int K, typename Value>
+    static void runSections (int first, Value a, const State<Value>& before, State<Value>& after, Value* u,
+                             int count) noexcept
     {
         // y[k]: the latest output of section first + k; older[k]: the one before it.
-        std::array<double, (size_t) K> y {}, older {};
-        double inputBefore = before[(size_t) (first - 1)];
+        std::array<Value, (size_t) K> y {}, older {};
+        Value inputBefore = before[(size_t) (first - 1)];
 
         for (int k = 0; k < K; ++k)
             y[(size_t) k] = before[(size_t) (first + k)];
 
         const auto stepAt = [&] (int t, auto active) {
-            const double input = t < count ? u[t] : 0.0;
+            const Value input = t < count ? u[t] : Value {};
 
             for (int k = K - 1; k >= 0; --k)
             {
@@ -272,9 +326,9 @@ private:
                 if (! active (n))
                     continue;
 
-                const double now = k == 0 ? input : y[(size_t) (k - 1)];
-                const double then = k == 0 ? inputBefore : older[(size_t) (k - 1)];
-                const double v = (now - y[(size_t) k]) * a + then;
+                const Value now = k == 0 ? input : y[(size_t) (k - 1)];
+                const Value then = k == 0 ? inputBefore : older[(size_t) (k - 1)];
+                const Value v = (now - y[(size_t) k]) * a + then;
                 older[(size_t) k] = y[(size_t) k];
                 y[(size_t) k] = v;
 

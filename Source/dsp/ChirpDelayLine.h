@@ -4,6 +4,7 @@
 #include "ModuleBase.h"
 #include "StereoStorage.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -127,6 +128,73 @@ public:
         sample = buffer.left[r] + (buffer.left[r1] - buffer.left[r]) * (double) fraction;
 
         writeIndex = (writeIndex + 1) & mask;
+    }
+
+    /** How many samples ahead readAhead may run: the read point and the echo taps of
+        those samples then reach only samples written before them, and none so far back
+        that the buffer has wrapped onto the new ones. */
+    int getLookahead() const noexcept
+    {
+        const int lfo = (int) std::ceil (std::abs (lfoDepth));
+        const int nearest = std::min (mainDelay, totalDelay - lfo - 2);
+        const int farthest = std::max (totalDelay + (int) std::ceil (std::abs (noiseDepth)) + lfo + 2,
+                                       mainDelay + echoDelay + rippleDelay);
+        return std::min (nearest, mask + 1 - farthest);
+    }
+
+    /** The outputs of the next `count` samples, before their inputs are known; writeAhead
+        then stores those inputs. For count <= getLookahead() the pair gives exactly what
+        `count` calls of processStereoModulated give: the read point and the echo taps of
+        each sample lie further back than any of the `count` new samples. */
+    void readAheadStereo (const float* modulation, double* left, double* right, int count) noexcept
+    {
+        for (int n = 0; n < count; ++n)
+        {
+            const int w = (writeIndex + n) & mask;
+            writeEchoes (buffer.left, w);
+            writeEchoes (buffer.right, w);
+
+            float fraction;
+            const int r = readPosition (w, modulation[n], fraction);
+            const int r1 = (r - 1) & mask;
+            left[n] = buffer.left[r] + (buffer.left[r1] - buffer.left[r]) * (double) fraction;
+            right[n] = buffer.right[r] + (buffer.right[r1] - buffer.right[r]) * (double) fraction;
+        }
+    }
+
+    void readAheadMono (const float* modulation, double* samples, int count) noexcept
+    {
+        for (int n = 0; n < count; ++n)
+        {
+            const int w = (writeIndex + n) & mask;
+            writeEchoes (buffer.left, w);
+
+            float fraction;
+            const int r = readPosition (w, modulation[n], fraction);
+            const int r1 = (r - 1) & mask;
+            samples[n] = buffer.left[r] + (buffer.left[r1] - buffer.left[r]) * (double) fraction;
+        }
+    }
+
+    /** The inputs of the samples the last readAhead ran over; moves on by `count`. */
+    void writeAheadStereo (const double* left, const double* right, int count) noexcept
+    {
+        for (int n = 0; n < count; ++n)
+        {
+            const int w = (writeIndex + n) & mask;
+            buffer.left[w] = left[n];
+            buffer.right[w] = right[n];
+        }
+
+        writeIndex = (writeIndex + count) & mask;
+    }
+
+    void writeAheadMono (const double* samples, int count) noexcept
+    {
+        for (int n = 0; n < count; ++n)
+            buffer.left[(writeIndex + n) & mask] = samples[n];
+
+        writeIndex = (writeIndex + count) & mask;
     }
 
 private:

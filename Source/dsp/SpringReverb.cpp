@@ -186,7 +186,8 @@ void SpringReverb::setSampleRate (float fs)
 
     const int longestTap = juce::jmax (juce::jmax (l.tapLow1, l.tapLow2, l.tapHigh1, l.tapHigh2),
                                        juce::jmax (l.tapLow1Wide, l.tapLow2Wide, l.tapHigh1Wide, l.tapHigh2Wide));
-    inputMask = inputBuffer.allocatePowerOfTwo (longestTap + 1) - 1;
+    // A chunk's new input must not land where its own taps read.
+    inputMask = inputBuffer.allocatePowerOfTwo (longestTap + maxChunk + 1) - 1;
     inputIndex = 0;
     memory.finishLayout();
     rateLayout = l;
@@ -342,6 +343,12 @@ void SpringReverb::applyFixedSettings()
     tapLow2Wide = l.tapLow2Wide;
     tapHigh2Wide = l.tapHigh2Wide;
 
+    const int shortestTap = juce::jmin (juce::jmin (tapLow1, tapLow2, tapHigh1, tapHigh2),
+                                        juce::jmin (tapLow1Wide, tapLow2Wide, tapHigh1Wide, tapHigh2Wide));
+    chunkSize = juce::jmin (maxChunk, shortestTap, juce::jmin (lowLine1.getLookahead(), lowLine2.getLookahead()),
+                            juce::jmin (highLine1.getLookahead(), highLine2.getLookahead()));
+    chunkSize = juce::jmax (1, chunkSize);
+
     modulator1.setFrequency (2.1f);
     modulator2.setFrequency (1.7f);
 
@@ -365,63 +372,6 @@ SpringReverb::Layout SpringReverb::getLayout() const noexcept
 }
 
 //==============================================================================
-template <bool oversampledBand>
-void SpringReverb::lowSections (double& u1L, double& u1R, double& u2L, double& u2R) noexcept
-{
-    // Zero-stuffed reduced rate: the cascade runs on one sample in lowFactor, scaled
-    // up by lowFactor, between two ten-pole low-passes.
-    const auto reducedRateStep = [&] {
-        if (lowCounter == 0)
-        {
-            lowCascade1.processStereoWith (lowCascade2, u1L, u1R, u2L, u2R);
-            const double gain = (double) lowFactor;
-            u1L *= gain;
-            u1R *= gain;
-            u2L *= gain;
-            u2R *= gain;
-        }
-        else
-        {
-            u1L = u1R = u2L = u2R = 0.0;
-        }
-
-        lowCounter = lowCounter < lowLimit ? lowCounter + 1 : 0;
-    };
-
-    if constexpr (! oversampledBand)
-    {
-        decimFilter1.processStereo (u1L, u1R);
-        decimFilter2.processStereo (u2L, u2R);
-        reducedRateStep();
-        decimFilter3.processStereo (u1L, u1R);
-        decimFilter4.processStereo (u2L, u2R);
-    }
-    else
-    {
-        overFilter[0].processStereo (u1L, u1R);
-        overFilter[1].processStereo (u2L, u2R);
-        u1L *= 2.0;
-        u1R *= 2.0;
-        u2L *= 2.0;
-        u2R *= 2.0;
-
-        for (int pass = 0; pass < 2; ++pass)
-        {
-            if (pass == 1)
-                u1L = u1R = u2L = u2R = 0.0;
-
-            overFilter[4].processStereo (u1L, u1R);
-            overFilter[5].processStereo (u2L, u2R);
-            reducedRateStep();
-            overFilter[6].processStereo (u1L, u1R);
-            overFilter[7].processStereo (u2L, u2R);
-        }
-
-        overFilter[2].processStereo (u1L, u1R);
-        overFilter[3].processStereo (u2L, u2R);
-    }
-}
-
 template <bool oversampledBand>
 void SpringReverb::lowSectionsMono (double& u1, double& u2) noexcept
 {
@@ -470,62 +420,48 @@ void SpringReverb::lowSectionsMono (double& u1, double& u2) noexcept
 template <bool wide, bool oversampledBand>
 void SpringReverb::stereoLoop (float* left, float* right, int numSamples) noexcept
 {
+    for (int start = 0; start < numSamples; start += chunkSize)
+        stereoChunk<wide, oversampledBand> (left + start, right + start, std::min (chunkSize, numSamples - start));
+}
+
+template <bool wide, bool oversampledBand>
+void SpringReverb::stereoChunk (float* left, float* right, int count) noexcept
+{
+    auto& s = chunk;
     const double g = (double) feedback;
     const double k = oversampledBand ? (double) 0.5f : (double) 0.65f;
 
-    for (int i = 0; i < numSamples; ++i)
+    // The modulation and the high-passed input of the whole chunk: the taps reach
+    // further back than the chunk is long, so they read only earlier input.
+    for (int i = 0; i < count; ++i)
     {
-        const int n = inputIndex & inputMask;
-        const auto A = [&] (int back) { return inputBuffer.left[(n - back) & inputMask]; };
-        const auto B = [&] (int back) { return inputBuffer.right[(n - back) & inputMask]; };
+        s.m1[(size_t) i] = modulator1.nextValue();
+        s.m2[(size_t) i] = modulator2.nextValue();
 
-        const float m1 = modulator1.nextValue();
-        const float m2 = modulator2.nextValue();
-
-        const double xL = left[i], xR = right[i];
-        double hL = xL, hR = xR;
+        double hL = left[i], hR = right[i];
         inputHighPass.highPassStereo (hL, hR);
+        const int n = (inputIndex + i) & inputMask;
         inputBuffer.left[n] = -hL;
         inputBuffer.right[n] = -hR;
+    }
 
-        // Low sections: with StereoOn each lane reads its own taps and signs.
-        double u1L, u2L, u1R, u2R;
+    const auto tapsAt = [this] (int i) {
+        const int n = (inputIndex + i) & inputMask;
+        return std::pair { [this, n] (int back) { return inputBuffer.left[(n - back) & inputMask]; },
+                           [this, n] (int back) { return inputBuffer.right[(n - back) & inputMask]; } };
+    };
 
-        if constexpr (wide)
-        {
-            u1L = couplingGain * c1L + A (tapLow1Wide) + g * p1L;
-            u2L = couplingGain * c2L + A (tapLow2) - g * p2L;
-            u1R = couplingGain * c1R + B (tapLow1) - g * p1R;
-            u2R = couplingGain * c2R + B (tapLow2Wide) + g * p2R;
-        }
-        else
-        {
-            u1L = couplingGain * c1L + A (tapLow1) + g * p1L;
-            u2L = couplingGain * c2L + A (tapLow2) + g * p2L;
-            u1R = couplingGain * c1R + B (tapLow1) + g * p1R;
-            u2R = couplingGain * c2R + B (tapLow2) + g * p2R;
-        }
+    //==============================================================================
+    // High sections: the recirculation the chunk hears is already in the lines.
+    highLine1.readAheadStereo (s.m1.data(), s.line1L.data(), s.line1R.data(), count);
+    highLine2.readAheadStereo (s.m2.data(), s.line2L.data(), s.line2R.data(), count);
 
-        lowHighPass1.highPassStereo (u1L, u1R);
-        lowHighPass2.highPassStereo (u2L, u2R);
+    const int highCounterAtStart = highCounter;
+    int reduced = 0;
 
-        lowSections<oversampledBand> (u1L, u1R, u2L, u2R);
-        const double q1L = u1L, q1R = u1R, q2L = u2L, q2R = u2R;
-
-        p1L = q1L;
-        p1R = q1R;
-        p2L = q2L;
-        p2R = q2R;
-        lowLine1.processStereoModulated (p1L, p1R, m1);
-        lowLine2.processStereoModulated (p2L, p2R, m2);
-        toneFilter1.processStereo (p1L, p1R);
-        toneFilter2.processStereo (p2L, p2R);
-
-        double oL = q1L + q2L, oR = q1R + q2R;
-        chirpEq.processStereo (oL, oR);
-        outputLowPass.processStereo (oL, oR);
-
-        // High sections.
+    for (int i = 0; i < count; ++i)
+    {
+        const auto [A, B] = tapsAt (i);
         double w1L, w2L, w1R, w2R;
 
         if constexpr (wide)
@@ -543,6 +479,11 @@ void SpringReverb::stereoLoop (float* left, float* right, int numSamples) noexce
             w2R = B (tapHigh2) + g * g2R;
         }
 
+        g1L = s.line1L[(size_t) i];
+        g1R = s.line1R[(size_t) i];
+        g2L = s.line2L[(size_t) i];
+        g2R = s.line2R[(size_t) i];
+
         highHighPass1.highPassStereo (w1L, w1R);
         highHighPass2.highPassStereo (w2L, w2R);
         double z1L = w1L, z1R = w1R, z2L = w2L, z2R = w2R;
@@ -553,21 +494,14 @@ void SpringReverb::stereoLoop (float* left, float* right, int numSamples) noexce
 
         if (highCounter == 0)
         {
-            highCascade1.processStereoWith (highCascade2, w1L, w1R, w2L, w2R);
-            const double gain = (double) highFactor;
-            w1L *= gain;
-            w1R *= gain;
-            w2L *= gain;
-            w2R *= gain;
-        }
-        else
-        {
-            w1L = w1R = w2L = w2R = 0.0;
+            s.s1L[(size_t) reduced] = w1L;
+            s.s1R[(size_t) reduced] = w1R;
+            s.s2L[(size_t) reduced] = w2L;
+            s.s2R[(size_t) reduced] = w2R;
+            ++reduced;
         }
 
         ++highCounter;
-        cascadeLow2.processStereo (w1L, w1R);
-        cascadeLow4.processStereo (w2L, w2R);
 
         // The band above 10 kHz goes around the cascade, delayed to stay with it.
         bypassHigh1.processStereo (z1L, z1R);
@@ -576,30 +510,206 @@ void SpringReverb::stereoLoop (float* left, float* right, int numSamples) noexce
         bypassHigh3.processStereo (z2L, z2R);
         bypassHigh4.processStereo (z2L, z2R);
         bypassDelay2.processStereo (z2L, z2R);
+        s.h1L[(size_t) i] = z1L;
+        s.h1R[(size_t) i] = z1R;
+        s.h2L[(size_t) i] = z2L;
+        s.h2R[(size_t) i] = z2R;
+    }
 
-        const double h1L = w1L + z1L, h1R = w1R + z1R, h2L = w2L + z2L, h2R = w2R + z2R;
-        c1L = h1L;
-        c2L = h2L;
-        c1R = h1R;
-        c2R = h2R;
+    highCascade1.processStereoBlock (s.s1L.data(), s.s1R.data(), reduced);
+    highCascade2.processStereoBlock (s.s2L.data(), s.s2R.data(), reduced);
 
-        g1L = h1L;
-        g1R = h1R;
-        g2L = h2L;
-        g2R = h2R;
-        highLine1.processStereoModulated (g1L, g1R, m1);
-        highLine2.processStereoModulated (g2L, g2R, m2);
+    {
+        const double gain = (double) highFactor;
+        int counter = highCounterAtStart;
+        reduced = 0;
 
+        for (int i = 0; i < count; ++i)
+        {
+            double w1L = 0.0, w1R = 0.0, w2L = 0.0, w2R = 0.0;
+            counter &= highMask;
+
+            if (counter == 0)
+            {
+                w1L = s.s1L[(size_t) reduced] * gain;
+                w1R = s.s1R[(size_t) reduced] * gain;
+                w2L = s.s2L[(size_t) reduced] * gain;
+                w2R = s.s2R[(size_t) reduced] * gain;
+                ++reduced;
+            }
+
+            ++counter;
+            cascadeLow2.processStereo (w1L, w1R);
+            cascadeLow4.processStereo (w2L, w2R);
+
+            s.h1L[(size_t) i] = w1L + s.h1L[(size_t) i];
+            s.h1R[(size_t) i] = w1R + s.h1R[(size_t) i];
+            s.h2L[(size_t) i] = w2L + s.h2L[(size_t) i];
+            s.h2R[(size_t) i] = w2R + s.h2R[(size_t) i];
+        }
+    }
+
+    highLine1.writeAheadStereo (s.h1L.data(), s.h1R.data(), count);
+    highLine2.writeAheadStereo (s.h2L.data(), s.h2R.data(), count);
+
+    //==============================================================================
+    // Low sections: each sample hears the high sums of the sample before (the coupling).
+    lowLine1.readAheadStereo (s.m1.data(), s.line1L.data(), s.line1R.data(), count);
+    lowLine2.readAheadStereo (s.m2.data(), s.line2L.data(), s.line2R.data(), count);
+
+    for (int i = 0; i < count; ++i)
+    {
+        toneFilter1.processStereo (s.line1L[(size_t) i], s.line1R[(size_t) i]);
+        toneFilter2.processStereo (s.line2L[(size_t) i], s.line2R[(size_t) i]);
+    }
+
+    const int lowCounterAtStart = lowCounter;
+    reduced = 0;
+
+    const auto collect = [&] (double u1L, double u1R, double u2L, double u2R) {
+        if (lowCounter == 0)
+        {
+            s.s1L[(size_t) reduced] = u1L;
+            s.s1R[(size_t) reduced] = u1R;
+            s.s2L[(size_t) reduced] = u2L;
+            s.s2R[(size_t) reduced] = u2R;
+            ++reduced;
+        }
+
+        lowCounter = lowCounter < lowLimit ? lowCounter + 1 : 0;
+    };
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto [A, B] = tapsAt (i);
+        double u1L, u2L, u1R, u2R;
+
+        // With StereoOn each lane reads its own taps and signs.
+        if constexpr (wide)
+        {
+            u1L = couplingGain * c1L + A (tapLow1Wide) + g * p1L;
+            u2L = couplingGain * c2L + A (tapLow2) - g * p2L;
+            u1R = couplingGain * c1R + B (tapLow1) - g * p1R;
+            u2R = couplingGain * c2R + B (tapLow2Wide) + g * p2R;
+        }
+        else
+        {
+            u1L = couplingGain * c1L + A (tapLow1) + g * p1L;
+            u2L = couplingGain * c2L + A (tapLow2) + g * p2L;
+            u1R = couplingGain * c1R + B (tapLow1) + g * p1R;
+            u2R = couplingGain * c2R + B (tapLow2) + g * p2R;
+        }
+
+        c1L = s.h1L[(size_t) i];
+        c1R = s.h1R[(size_t) i];
+        c2L = s.h2L[(size_t) i];
+        c2R = s.h2R[(size_t) i];
+        p1L = s.line1L[(size_t) i];
+        p1R = s.line1R[(size_t) i];
+        p2L = s.line2L[(size_t) i];
+        p2R = s.line2R[(size_t) i];
+
+        lowHighPass1.highPassStereo (u1L, u1R);
+        lowHighPass2.highPassStereo (u2L, u2R);
+
+        // Zero-stuffed reduced rate: the cascade runs on one sample in lowFactor,
+        // between two ten-pole low-passes.
+        if constexpr (! oversampledBand)
+        {
+            decimFilter1.processStereo (u1L, u1R);
+            decimFilter2.processStereo (u2L, u2R);
+            collect (u1L, u1R, u2L, u2R);
+        }
+        else
+        {
+            overFilter[0].processStereo (u1L, u1R);
+            overFilter[1].processStereo (u2L, u2R);
+            u1L *= 2.0;
+            u1R *= 2.0;
+            u2L *= 2.0;
+            u2R *= 2.0;
+            overFilter[4].processStereo (u1L, u1R);
+            overFilter[5].processStereo (u2L, u2R);
+            collect (u1L, u1R, u2L, u2R);
+
+            double zero1L = 0.0, zero1R = 0.0, zero2L = 0.0, zero2R = 0.0;
+            overFilter[4].processStereo (zero1L, zero1R);
+            overFilter[5].processStereo (zero2L, zero2R);
+            collect (zero1L, zero1R, zero2L, zero2R);
+        }
+    }
+
+    lowCascade1.processStereoBlock (s.s1L.data(), s.s1R.data(), reduced);
+    lowCascade2.processStereoBlock (s.s2L.data(), s.s2R.data(), reduced);
+
+    int counter = lowCounterAtStart;
+    reduced = 0;
+
+    const auto expand = [&] (double& u1L, double& u1R, double& u2L, double& u2R) {
+        if (counter == 0)
+        {
+            const double gain = (double) lowFactor;
+            u1L = s.s1L[(size_t) reduced] * gain;
+            u1R = s.s1R[(size_t) reduced] * gain;
+            u2L = s.s2L[(size_t) reduced] * gain;
+            u2R = s.s2R[(size_t) reduced] * gain;
+            ++reduced;
+        }
+        else
+        {
+            u1L = u1R = u2L = u2R = 0.0;
+        }
+
+        counter = counter < lowLimit ? counter + 1 : 0;
+    };
+
+    for (int i = 0; i < count; ++i)
+    {
+        double u1L, u1R, u2L, u2R;
+
+        if constexpr (! oversampledBand)
+        {
+            expand (u1L, u1R, u2L, u2R);
+            decimFilter3.processStereo (u1L, u1R);
+            decimFilter4.processStereo (u2L, u2R);
+        }
+        else
+        {
+            for (int pass = 0; pass < 2; ++pass)
+            {
+                expand (u1L, u1R, u2L, u2R);
+                overFilter[6].processStereo (u1L, u1R);
+                overFilter[7].processStereo (u2L, u2R);
+            }
+
+            overFilter[2].processStereo (u1L, u1R);
+            overFilter[3].processStereo (u2L, u2R);
+        }
+
+        s.q1L[(size_t) i] = u1L;
+        s.q1R[(size_t) i] = u1R;
+        s.q2L[(size_t) i] = u2L;
+        s.q2R[(size_t) i] = u2R;
+
+        double oL = u1L + u2L, oR = u1R + u2R;
+        chirpEq.processStereo (oL, oR);
+        outputLowPass.processStereo (oL, oR);
+
+        const double h1L = s.h1L[(size_t) i], h1R = s.h1R[(size_t) i];
+        const double h2L = s.h2L[(size_t) i], h2R = s.h2R[(size_t) i];
         double yL = ((h1L + h2L) * highShare + oL) * k;
         double yR = ((h1R + h2R) * highShare + oR) * k;
-        double dryL = xL, dryR = xR;
+        double dryL = left[i], dryR = right[i];
         wetRamp.processStereo (yL, yR);
         dryRamp.processStereo (dryL, dryR);
 
         left[i] = (float) (yL + dryL);
         right[i] = (float) (yR + dryR);
-        inputIndex = (inputIndex + 1) & inputMask;
     }
+
+    lowLine1.writeAheadStereo (s.q1L.data(), s.q1R.data(), count);
+    lowLine2.writeAheadStereo (s.q2L.data(), s.q2R.data(), count);
+    inputIndex = (inputIndex + count) & inputMask;
 }
 
 template <bool oversampledBand>

@@ -76,12 +76,11 @@ private:
     template <bool wide, bool oversampledBand>
     void stereoLoop (float* left, float* right, int numSamples) noexcept;
 
+    template <bool wide, bool oversampledBand>
+    void stereoChunk (float* left, float* right, int count) noexcept;
+
     template <bool oversampledBand>
     void monoLoop (float* samples, int numSamples) noexcept;
-
-    /** The low chirp sections of both springs on one sample (two lanes each). */
-    template <bool oversampledBand>
-    void lowSections (double& u1L, double& u1R, double& u2L, double& u2R) noexcept;
 
     template <bool oversampledBand>
     void lowSectionsMono (double& u1, double& u2) noexcept;
@@ -105,6 +104,27 @@ private:
     std::array<LP4k2_6P, 8> overFilter;
     std::array<float, noiseTableSize> noiseTable {};
     std::array<int, 4> noiseStarts {};
+
+    // A block runs in chunks short enough that every feedback path within one (through
+    // the four lines and the input taps) reaches back before the chunk: each section can
+    // then run over the whole chunk on its own, with the same arithmetic per sample.
+    static constexpr int maxChunk = 128;
+    int chunkSize = 1;
+
+    struct Chunk
+    {
+        std::array<float, maxChunk> m1, m2;
+        // Line outputs: the high lines' first, then the low lines' through the tone filter.
+        std::array<double, maxChunk> line1L, line1R, line2L, line2R;
+        // The high sections' sums (the bypassed band until the cascade part is added).
+        std::array<double, maxChunk> h1L, h1R, h2L, h2R;
+        // The low sections' outputs.
+        std::array<double, maxChunk> q1L, q1R, q2L, q2R;
+        // The reduced-rate samples the cascades run over.
+        std::array<double, 2 * maxChunk> s1L, s1R, s2L, s2R;
+    };
+
+    Chunk chunk;
 
     // The high-passed input, read at the springs' taps: a power of two of samples.
     StereoStorage inputBuffer;

@@ -3,6 +3,8 @@
 #include "ModuleBase.h"
 #include "RateBands.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <array>
 #include <cstddef>
 
@@ -45,66 +47,106 @@ public:
     {
         ModuleBase::setSampleRate (newSampleRate);
         coefficients = &table[(size_t) RateBands::coefficientSet (newSampleRate)];
+
+        for (size_t k = 0; k < (size_t) numFeedForward; ++k)
+            feedForward[k] = Pair::expand (coefficients->c[k]);
+
+        for (size_t k = 0; k < (size_t) Order; ++k)
+            feedback[k] = Pair::expand (coefficients->d[k]);
     }
 
     void reset() override { clear(); }
 
     void clear() override
     {
-        left = {};
-        right = {};
+        x = {};
+        y = {};
     }
 
+    /** Both channels at once, in the two lanes of a vector register: the arithmetic of
+        each lane is that of processMono. */
     void processStereo (double& l, double& r) override
     {
-        l = step (left, l);
-        r = step (right, r);
-    }
-
-    void processMono (double& sample) override { sample = step (left, sample); }
-
-    const Coefficients& getCoefficients() const noexcept { return *coefficients; }
-
-private:
-    struct History
-    {
-        std::array<double, (size_t) Order + 1> x {}; // x[0] is the current input
-        std::array<double, (size_t) Order + 1> y {}; // y[1] is the last output
-    };
-
-    double step (History& h, double input) noexcept
-    {
-        h.x[0] = input;
-        double sum = 0.0;
+        x[0] = l;
+        x[1] = r;
+        Pair sum {};
 
         for (int k = 0; k < numFeedForward; ++k)
         {
             if (k < Order - k)
-                sum += coefficients->c[(size_t) k] * (h.x[(size_t) k] + h.x[(size_t) (Order - k)]);
+                sum = sum + feedForward[(size_t) k] * (pairAt (x, k) + pairAt (x, Order - k));
             else
-                sum += coefficients->c[(size_t) k] * h.x[(size_t) k];
+                sum = sum + feedForward[(size_t) k] * pairAt (x, k);
         }
 
         for (int k = 1; k <= Order; ++k)
-            sum += coefficients->d[(size_t) k - 1] * h.y[(size_t) k];
+            sum = sum + feedback[(size_t) k - 1] * pairAt (y, k);
 
-        const double flushed = sum + 1.0e-20;
-        const double output = flushed - 1.0e-20;
+        const Pair flushed = sum + Pair::expand (1.0e-20);
+        const Pair output = flushed - Pair::expand (1.0e-20);
 
         // Unrolled, so that the compiler moves the few values in registers instead of
         // calling memmove for them on every sample.
 #pragma GCC unroll 16
         for (int k = Order; k > 0; --k)
         {
-            h.x[(size_t) k] = h.x[(size_t) k - 1];
-            h.y[(size_t) k] = h.y[(size_t) k - 1];
+            storePair (x, k, pairAt (x, k - 1));
+            storePair (y, k, pairAt (y, k - 1));
         }
 
-        h.y[1] = output;
-        return output;
+        storePair (y, 1, output);
+        l = y[2];
+        r = y[3];
     }
+
+    /** The left channel's lane alone; the right channel's history stays as it is. */
+    void processMono (double& sample) override
+    {
+        x[0] = sample;
+        double sum = 0.0;
+
+        for (int k = 0; k < numFeedForward; ++k)
+        {
+            if (k < Order - k)
+                sum += coefficients->c[(size_t) k] * (x[(size_t) (2 * k)] + x[(size_t) (2 * (Order - k))]);
+            else
+                sum += coefficients->c[(size_t) k] * x[(size_t) (2 * k)];
+        }
+
+        for (int k = 1; k <= Order; ++k)
+            sum += coefficients->d[(size_t) k - 1] * y[(size_t) (2 * k)];
+
+        const double flushed = sum + 1.0e-20;
+        const double output = flushed - 1.0e-20;
+
+#pragma GCC unroll 16
+        for (int k = Order; k > 0; --k)
+        {
+            x[(size_t) (2 * k)] = x[(size_t) (2 * k - 2)];
+            y[(size_t) (2 * k)] = y[(size_t) (2 * k - 2)];
+        }
+
+        y[2] = output;
+        sample = output;
+    }
+
+    const Coefficients& getCoefficients() const noexcept { return *coefficients; }
+
+private:
+    using Pair = juce::dsp::SIMDRegister<double>;
+
+    /** The history of both channels interleaved, left in the even slots: slot 2k + c
+        holds channel c's input (x) or output (y) k samples ago; x's slots 0 and 1 hold
+        the current input and y's the value of no use. */
+    using History = std::array<double, 2 * ((size_t) Order + 1)>;
+
+    static Pair pairAt (const History& h, int k) noexcept { return Pair::fromRawArray (h.data() + 2 * k); }
+    static void storePair (History& h, int k, Pair value) noexcept { value.copyToRawArray (h.data() + 2 * k); }
 
     const Table& table;
     const Coefficients* coefficients = nullptr;
-    History left, right;
+    std::array<Pair, (size_t) numFeedForward> feedForward {};
+    std::array<Pair, (size_t) Order> feedback {};
+    alignas (Pair) History x {};
+    alignas (Pair) History y {};
 };

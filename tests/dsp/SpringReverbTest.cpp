@@ -348,6 +348,37 @@ TEST_P (SpringAtRate, LongTailsStayFiniteAndFreeOfDenormals)
     EXPECT_TRUE (allFiniteAndNormal (runMono (*mono, impulse (n))));
 }
 
+TEST_P (SpringAtRate, LongBlocksGiveTheSameBitsAsOneSampleAtATime)
+{
+    // A block runs section by section over chunks of it; one sample at a time is the
+    // plain order. Long enough for every line to recirculate a few times.
+    const float rate = GetParam();
+    const int n = (int) (rate * 0.3f);
+    juce::Random generator (11);
+    std::vector<float> left ((size_t) n), right ((size_t) n);
+
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        left[i] = i < 2000 ? generator.nextFloat() - 0.5f : 0.0f;
+        right[i] = i < 3000 ? generator.nextFloat() - 0.5f : 0.0f;
+    }
+
+    for (float stereoOn : { 0.0f, 1.0f })
+    {
+        const Settings settings { stereoOn, 1.0f, 0.8f, 0.5f, 0.5f };
+        auto bySample = prepared<SpringReverb> (rate, settings);
+        auto byBlock = prepared<SpringReverb> (rate, settings);
+        const auto expected = runStereo (*bySample, Stereo { left, right }, 1);
+        const auto actual = runStereo (*byBlock, Stereo { left, right }, 4096);
+        EXPECT_EQ (actual.left, expected.left) << "StereoOn " << stereoOn;
+        EXPECT_EQ (actual.right, expected.right) << "StereoOn " << stereoOn;
+    }
+
+    auto bySample = prepared<SpringReverb> (rate);
+    auto byBlock = prepared<SpringReverb> (rate);
+    EXPECT_EQ (runMono (*byBlock, left, 4096), runMono (*bySample, left, 1)) << "mono";
+}
+
 // clang-format off
 INSTANTIATE_TEST_SUITE_P (Rates, SpringAtRate, testing::Values (22050.0f, 32000.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f,
                                                                  176400.0f, 192000.0f),
