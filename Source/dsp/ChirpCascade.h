@@ -1,8 +1,7 @@
 #pragma once
 
+#include "LanePair.h"
 #include "ModuleBase.h"
-
-#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <array>
@@ -196,7 +195,7 @@ public:
         State<Pair> state;
 
         for (size_t i = 0; i <= (size_t) stages; ++i)
-            state[i] = pairOf (left[i][p], right[i][p]);
+            state[i] = LanePair::make (left[i][p], right[i][p]);
 
         std::array<Pair, pairBlock> u;
 
@@ -205,7 +204,7 @@ public:
             const int length = std::min (pairBlock, count - start);
 
             for (int n = 0; n < length; ++n)
-                u[(size_t) n] = pairOf (l[start + n], r[start + n]);
+                u[(size_t) n] = LanePair::make (l[start + n], r[start + n]);
 
             runChain (state, Pair::expand (coefficient), u.data(), length);
 
@@ -228,9 +227,7 @@ private:
         which slot is which, so nothing is copied from one sample to the next. */
     using Nodes = std::array<std::array<double, 2>, (size_t) MaxStages + 1>;
 
-    /** The left and right channel side by side; each lane's arithmetic is that of a
-        double on its own. */
-    using Pair = juce::dsp::SIMDRegister<double>;
+    using Pair = LanePair::Pair;
 
     /** Every node's value at the sample before a block, and at its last sample after. */
     template <typename Value>
@@ -245,14 +242,6 @@ private:
 
     /** Samples of a stereo block packed into pairs at a time. */
     static constexpr int pairBlock = 128;
-
-    static Pair pairOf (double l, double r) noexcept
-    {
-        alignas (Pair) double lanes[Pair::SIMDNumElements] {};
-        lanes[0] = l;
-        lanes[1] = r;
-        return Pair::fromRawArray (lanes);
-    }
 
     /** The chain of two or more stages over a block, from and back into `state`. */
     template <typename Value>

@@ -372,51 +372,6 @@ SpringReverb::Layout SpringReverb::getLayout() const noexcept
 }
 
 //==============================================================================
-template <bool oversampledBand>
-void SpringReverb::lowSectionsMono (double& u1, double& u2) noexcept
-{
-    // Spring 1 in the left lane and spring 2 in the right lane of the shared filters.
-    const auto reducedRateStep = [&] {
-        if (lowCounter == 0)
-        {
-            lowCascade1.processMonoWith (lowCascade2, u1, u2);
-            u1 *= (double) lowFactor;
-            u2 *= (double) lowFactor;
-        }
-        else
-        {
-            u1 = u2 = 0.0;
-        }
-
-        lowCounter = lowCounter < lowLimit ? lowCounter + 1 : 0;
-    };
-
-    if constexpr (! oversampledBand)
-    {
-        decimFilter1.processStereo (u1, u2);
-        reducedRateStep();
-        decimFilter3.processStereo (u1, u2);
-    }
-    else
-    {
-        overFilter[0].processStereo (u1, u2);
-        u1 *= 2.0;
-        u2 *= 2.0;
-
-        for (int pass = 0; pass < 2; ++pass)
-        {
-            if (pass == 1)
-                u1 = u2 = 0.0;
-
-            overFilter[4].processStereo (u1, u2);
-            reducedRateStep();
-            overFilter[6].processStereo (u1, u2);
-        }
-
-        overFilter[2].processStereo (u1, u2);
-    }
-}
-
 template <bool wide, bool oversampledBand>
 void SpringReverb::stereoLoop (float* left, float* right, int numSamples) noexcept
 {
@@ -715,39 +670,46 @@ void SpringReverb::stereoChunk (float* left, float* right, int count) noexcept
 template <bool oversampledBand>
 void SpringReverb::monoLoop (float* samples, int numSamples) noexcept
 {
+    for (int start = 0; start < numSamples; start += chunkSize)
+        monoChunk<oversampledBand> (samples + start, std::min (chunkSize, numSamples - start));
+}
+
+template <bool oversampledBand>
+void SpringReverb::monoChunk (float* samples, int count) noexcept
+{
+    // As stereoChunk, with spring 1 in the left lane and spring 2 in the right lane of
+    // the filters both springs share.
+    auto& s = chunk;
     const double g = (double) feedback;
     const double k = oversampledBand ? (double) 0.5f : (double) 0.65f;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < count; ++i)
     {
-        const int n = inputIndex & inputMask;
-        const auto A = [&] (int back) { return inputBuffer.left[(n - back) & inputMask]; };
+        s.m1[(size_t) i] = modulator1.nextValue();
+        s.m2[(size_t) i] = modulator2.nextValue();
+        inputBuffer.left[(inputIndex + i) & inputMask] = -inputHighPass.highPassMono ((double) samples[i]);
+    }
 
-        const float m1 = modulator1.nextValue();
-        const float m2 = modulator2.nextValue();
+    const auto tapsAt = [this] (int i) {
+        const int n = (inputIndex + i) & inputMask;
+        return [this, n] (int back) { return inputBuffer.left[(n - back) & inputMask]; };
+    };
 
-        const double x = samples[i];
-        inputBuffer.left[n] = -inputHighPass.highPassMono (x);
+    //==============================================================================
+    highLine1.readAheadMono (s.m1.data(), s.line1L.data(), count);
+    highLine2.readAheadMono (s.m2.data(), s.line2L.data(), count);
 
-        double u1 = couplingGain * c1L + A (tapLow1) + g * p1L;
-        double u2 = couplingGain * c2L + A (tapLow2) + g * p2L;
-        lowHighPass1.highPassStereo (u1, u2);
+    const int highCounterAtStart = highCounter;
+    int reduced = 0;
 
-        lowSectionsMono<oversampledBand> (u1, u2);
-        const double q1 = u1, q2 = u2;
-
-        p1L = q1;
-        p2L = q2;
-        lowLine1.processMonoModulated (p1L, m1);
-        lowLine2.processMonoModulated (p2L, m2);
-        toneFilter1.processStereo (p1L, p2L);
-
-        double o = q1 + q2;
-        chirpEq.processMono (o);
-        outputLowPass.processMono (o);
-
+    for (int i = 0; i < count; ++i)
+    {
+        const auto A = tapsAt (i);
         double w1 = A (tapHigh1) + g * g1L;
         double w2 = A (tapHigh2) + g * g2L;
+        g1L = s.line1L[(size_t) i];
+        g2L = s.line2L[(size_t) i];
+
         highHighPass1.highPassStereo (w1, w2);
         double z1 = w1, z2 = w2;
 
@@ -756,40 +718,161 @@ void SpringReverb::monoLoop (float* samples, int numSamples) noexcept
 
         if (highCounter == 0)
         {
-            highCascade1.processMonoWith (highCascade2, w1, w2);
-            w1 *= (double) highFactor;
-            w2 *= (double) highFactor;
-        }
-        else
-        {
-            w1 = w2 = 0.0;
+            s.s1L[(size_t) reduced] = w1;
+            s.s2L[(size_t) reduced] = w2;
+            ++reduced;
         }
 
         ++highCounter;
-        cascadeLow2.processStereo (w1, w2);
 
         bypassHigh1.processStereo (z1, z2);
         bypassHigh2.processStereo (z1, z2);
         bypassDelay1.processMono (z1);
         bypassDelay2.processMono (z2);
+        s.h1L[(size_t) i] = z1;
+        s.h2L[(size_t) i] = z2;
+    }
 
-        const double h1 = w1 + z1, h2 = w2 + z2;
-        c1L = h1;
-        c2L = h2;
+    highCascade1.processMonoBlock (s.s1L.data(), reduced);
+    highCascade2.processMonoBlock (s.s2L.data(), reduced);
 
-        g1L = h1;
-        g2L = h2;
-        highLine1.processMonoModulated (g1L, m1);
-        highLine2.processMonoModulated (g2L, m2);
+    {
+        const double gain = (double) highFactor;
+        int counter = highCounterAtStart;
+        reduced = 0;
 
-        double y = ((h1 + h2) * highShare + o) * k;
-        double dry = x;
+        for (int i = 0; i < count; ++i)
+        {
+            double w1 = 0.0, w2 = 0.0;
+            counter &= highMask;
+
+            if (counter == 0)
+            {
+                w1 = s.s1L[(size_t) reduced] * gain;
+                w2 = s.s2L[(size_t) reduced] * gain;
+                ++reduced;
+            }
+
+            ++counter;
+            cascadeLow2.processStereo (w1, w2);
+            s.h1L[(size_t) i] = w1 + s.h1L[(size_t) i];
+            s.h2L[(size_t) i] = w2 + s.h2L[(size_t) i];
+        }
+    }
+
+    highLine1.writeAheadMono (s.h1L.data(), count);
+    highLine2.writeAheadMono (s.h2L.data(), count);
+
+    //==============================================================================
+    lowLine1.readAheadMono (s.m1.data(), s.line1L.data(), count);
+    lowLine2.readAheadMono (s.m2.data(), s.line2L.data(), count);
+
+    for (int i = 0; i < count; ++i)
+        toneFilter1.processStereo (s.line1L[(size_t) i], s.line2L[(size_t) i]);
+
+    const int lowCounterAtStart = lowCounter;
+    reduced = 0;
+
+    const auto collect = [&] (double u1, double u2) {
+        if (lowCounter == 0)
+        {
+            s.s1L[(size_t) reduced] = u1;
+            s.s2L[(size_t) reduced] = u2;
+            ++reduced;
+        }
+
+        lowCounter = lowCounter < lowLimit ? lowCounter + 1 : 0;
+    };
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto A = tapsAt (i);
+        double u1 = couplingGain * c1L + A (tapLow1) + g * p1L;
+        double u2 = couplingGain * c2L + A (tapLow2) + g * p2L;
+        c1L = s.h1L[(size_t) i];
+        c2L = s.h2L[(size_t) i];
+        p1L = s.line1L[(size_t) i];
+        p2L = s.line2L[(size_t) i];
+
+        lowHighPass1.highPassStereo (u1, u2);
+
+        if constexpr (! oversampledBand)
+        {
+            decimFilter1.processStereo (u1, u2);
+            collect (u1, u2);
+        }
+        else
+        {
+            overFilter[0].processStereo (u1, u2);
+            u1 *= 2.0;
+            u2 *= 2.0;
+            overFilter[4].processStereo (u1, u2);
+            collect (u1, u2);
+
+            double zero1 = 0.0, zero2 = 0.0;
+            overFilter[4].processStereo (zero1, zero2);
+            collect (zero1, zero2);
+        }
+    }
+
+    lowCascade1.processMonoBlock (s.s1L.data(), reduced);
+    lowCascade2.processMonoBlock (s.s2L.data(), reduced);
+
+    int counter = lowCounterAtStart;
+    reduced = 0;
+
+    const auto expand = [&] (double& u1, double& u2) {
+        if (counter == 0)
+        {
+            u1 = s.s1L[(size_t) reduced] * (double) lowFactor;
+            u2 = s.s2L[(size_t) reduced] * (double) lowFactor;
+            ++reduced;
+        }
+        else
+        {
+            u1 = u2 = 0.0;
+        }
+
+        counter = counter < lowLimit ? counter + 1 : 0;
+    };
+
+    for (int i = 0; i < count; ++i)
+    {
+        double u1, u2;
+
+        if constexpr (! oversampledBand)
+        {
+            expand (u1, u2);
+            decimFilter3.processStereo (u1, u2);
+        }
+        else
+        {
+            for (int pass = 0; pass < 2; ++pass)
+            {
+                expand (u1, u2);
+                overFilter[6].processStereo (u1, u2);
+            }
+
+            overFilter[2].processStereo (u1, u2);
+        }
+
+        s.q1L[(size_t) i] = u1;
+        s.q2L[(size_t) i] = u2;
+
+        double o = u1 + u2;
+        chirpEq.processMono (o);
+        outputLowPass.processMono (o);
+
+        double y = ((s.h1L[(size_t) i] + s.h2L[(size_t) i]) * highShare + o) * k;
+        double dry = samples[i];
         wetRamp.processMono (y);
         dryRamp.processMono (dry);
-
         samples[i] = (float) (y + dry);
-        inputIndex = (inputIndex + 1) & inputMask;
     }
+
+    lowLine1.writeAheadMono (s.q1L.data(), count);
+    lowLine2.writeAheadMono (s.q2L.data(), count);
+    inputIndex = (inputIndex + count) & inputMask;
 }
 
 void SpringReverb::processStereoSamples (float* left, float* right, int numSamples)

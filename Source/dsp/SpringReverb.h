@@ -83,7 +83,7 @@ private:
     void monoLoop (float* samples, int numSamples) noexcept;
 
     template <bool oversampledBand>
-    void lowSectionsMono (double& u1, double& u2) noexcept;
+    void monoChunk (float* samples, int count) noexcept;
 
     void designSpring (int spring);
     void applyToneSettings() noexcept;

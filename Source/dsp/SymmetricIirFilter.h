@@ -1,9 +1,9 @@
 #pragma once
 
+#include "LanePair.h"
 #include "ModuleBase.h"
 #include "RateBands.h"
 
-#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <cstddef>
@@ -67,16 +67,18 @@ public:
         each lane is that of processMono. */
     void processStereo (double& l, double& r) override
     {
-        x[0] = l;
-        x[1] = r;
+        const Pair input = LanePair::make (l, r);
+        storePair (x, 0, input);
         Pair sum {};
 
         for (int k = 0; k < numFeedForward; ++k)
         {
+            const Pair newer = k == 0 ? input : pairAt (x, k);
+
             if (k < Order - k)
-                sum = sum + feedForward[(size_t) k] * (pairAt (x, k) + pairAt (x, Order - k));
+                sum = sum + feedForward[(size_t) k] * (newer + pairAt (x, Order - k));
             else
-                sum = sum + feedForward[(size_t) k] * pairAt (x, k);
+                sum = sum + feedForward[(size_t) k] * newer;
         }
 
         for (int k = 1; k <= Order; ++k)
@@ -95,8 +97,8 @@ public:
         }
 
         storePair (y, 1, output);
-        l = y[2];
-        r = y[3];
+        l = output.get (0);
+        r = output.get (1);
     }
 
     /** The left channel's lane alone; the right channel's history stays as it is. */
@@ -133,7 +135,7 @@ public:
     const Coefficients& getCoefficients() const noexcept { return *coefficients; }
 
 private:
-    using Pair = juce::dsp::SIMDRegister<double>;
+    using Pair = LanePair::Pair;
 
     /** The history of both channels interleaved, left in the even slots: slot 2k + c
         holds channel c's input (x) or output (y) k samples ago; x's slots 0 and 1 hold
