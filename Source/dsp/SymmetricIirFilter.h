@@ -4,7 +4,6 @@
 #include "ModuleBase.h"
 #include "RateBands.h"
 
-
 #include <array>
 #include <cstddef>
 
