@@ -234,11 +234,10 @@ private:
     using State = std::array<Value, (size_t) MaxStages + 1>;
 
     /** Sections in flight at once in runChain: enough to cover the latency of one
-        section's subtraction, multiplication and addition. */
-    static constexpr int sectionsInFlight = 8;
-
-    /** Fewer pairs, so that all their values stay in the sixteen vector registers. */
-    static constexpr int pairsInFlight = 6;
+        section's subtraction, multiplication and addition, and few enough that all
+        their values stay in registers. */
+    static constexpr int sectionsInFlight = 6;
+    static constexpr int pairsInFlight = 4;
 
     /** Samples of a stereo block packed into pairs at a time. */
     static constexpr int pairBlock = 128;
@@ -274,8 +273,6 @@ private:
             case 3: runSections<3> (first, a, before, state, u, count); break;
             case 4: runSections<4> (first, a, before, state, u, count); break;
             case 5: runSections<5> (first, a, before, state, u, count); break;
-            case 6: runSections<6> (first, a, before, state, u, count); break;
-            case 7: runSections<7> (first, a, before, state, u, count); break;
             default: break;
         }
 
@@ -338,14 +335,97 @@ private:
             stepAt (t, inBlock);
 
         if (count >= K - 1)
-            for (; t < count; ++t)
-                stepAt (t, always);
+        {
+            if constexpr (K == 4)
+                t = steadyFour (a, u, t, count, y, older, inputBefore);
+            else if constexpr (K == 6)
+                t = steadySix (a, u, t, count, y, older, inputBefore);
+            else
+                for (; t < count; ++t)
+                    stepAt (t, always);
+        }
 
         for (; t < count + K - 1; ++t)
             stepAt (t, inBlock);
 
         for (int k = 0; k < K; ++k)
             after[(size_t) (first + k)] = y[(size_t) k];
+    }
+
+    /** The steady part of runSections<4>, every section on a sample of the block: the
+        same steps with every value in a named local, which the compiler keeps in
+        registers (through arrays it goes to memory, and each section then waits for
+        its own store). Returns the step it stopped at. */
+    template <typename Value>
+    static int steadyFour (Value a, Value* u, int t, int count, std::array<Value, 4>& y, std::array<Value, 4>& older,
+                           Value& inputBefore) noexcept
+    {
+        Value y0 = y[0], y1 = y[1], y2 = y[2], y3 = y[3];
+        Value o0 = older[0], o1 = older[1], o2 = older[2];
+        Value before = inputBefore;
+
+        for (; t < count; ++t)
+        {
+            const Value input = u[t];
+            const Value v3 = (y2 - y3) * a + o2;
+            const Value v2 = (y1 - y2) * a + o1;
+            const Value v1 = (y0 - y1) * a + o0;
+            const Value v0 = (input - y0) * a + before;
+            o2 = y2;
+            o1 = y1;
+            o0 = y0;
+            y3 = v3;
+            y2 = v2;
+            y1 = v1;
+            y0 = v0;
+            before = input;
+            u[t - 3] = v3;
+        }
+
+        y = { y0, y1, y2, y3 };
+        // No section after the last one reads the last one's older output.
+        older = { o0, o1, o2, older[3] };
+        inputBefore = before;
+        return t;
+    }
+
+    /** As steadyFour, six sections: for single lanes, whose values take half the room. */
+    template <typename Value>
+    static int steadySix (Value a, Value* u, int t, int count, std::array<Value, 6>& y, std::array<Value, 6>& older,
+                          Value& inputBefore) noexcept
+    {
+        Value y0 = y[0], y1 = y[1], y2 = y[2], y3 = y[3], y4 = y[4], y5 = y[5];
+        Value o0 = older[0], o1 = older[1], o2 = older[2], o3 = older[3], o4 = older[4];
+        Value before = inputBefore;
+
+        for (; t < count; ++t)
+        {
+            const Value input = u[t];
+            const Value v5 = (y4 - y5) * a + o4;
+            const Value v4 = (y3 - y4) * a + o3;
+            const Value v3 = (y2 - y3) * a + o2;
+            const Value v2 = (y1 - y2) * a + o1;
+            const Value v1 = (y0 - y1) * a + o0;
+            const Value v0 = (input - y0) * a + before;
+            o4 = y4;
+            o3 = y3;
+            o2 = y2;
+            o1 = y1;
+            o0 = y0;
+            y5 = v5;
+            y4 = v4;
+            y3 = v3;
+            y2 = v2;
+            y1 = v1;
+            y0 = v0;
+            before = input;
+            u[t - 5] = v5;
+        }
+
+        y = { y0, y1, y2, y3, y4, y5 };
+        older = { o0, o1, o2, o3, o4, older[5] };
+        inputBefore = before;
+        return t;
     }
 
     double step (Nodes& node, double x) const noexcept
