@@ -144,11 +144,11 @@ TEST (ChirpCascade, ABlockGivesTheSameBitsAsOneSampleAtATime)
     std::mt19937 random (11);
     std::uniform_real_distribution<double> noise (-1.0, 1.0);
 
-    for (int stages : { 1, 2, 3, 9, 10, 16, 17, 100 })
+    for (int stages : { 1, 2, 3, 9, 10, 12, 16, 17, 100 })
     {
-        ChirpHighDS one, block;
+        ChirpHighDS one, block, monoBlock;
 
-        for (auto* c : { &one, &block })
+        for (auto* c : { &one, &block, &monoBlock })
         {
             c->setStages ((float) stages);
             c->setCoefficient (-0.85f);
@@ -169,20 +169,26 @@ TEST (ChirpCascade, ABlockGivesTheSameBitsAsOneSampleAtATime)
             for (int n = 0; n < count; ++n)
                 one.processStereo (expectedLeft[(size_t) n], expectedRight[(size_t) n]);
 
+            auto mono = left;
+            monoBlock.processMonoBlock (mono.data(), count);
             block.processStereoBlock (left.data(), right.data(), count);
 
             for (int n = 0; n < count; ++n)
             {
                 ASSERT_EQ (left[(size_t) n], expectedLeft[(size_t) n]) << stages << " stages, block of " << count << ", sample " << n;
                 ASSERT_EQ (right[(size_t) n], expectedRight[(size_t) n]) << stages << " stages, block of " << count << ", sample " << n;
+                ASSERT_EQ (mono[(size_t) n], expectedLeft[(size_t) n]) << stages << " stages, mono block of " << count << ", sample " << n;
             }
 
             // A single sample in between carries on from where the block left off.
             double l = 0.25, r = -0.5, el = l, er = r;
+            double m = l;
             one.processStereo (el, er);
             block.processStereo (l, r);
+            monoBlock.processMono (m);
             ASSERT_EQ (l, el) << stages << " stages after a block of " << count;
             ASSERT_EQ (r, er);
+            ASSERT_EQ (m, el) << stages << " stages after a mono block of " << count;
         }
     }
 }
