@@ -3,6 +3,7 @@
 #include "dsp/RateBands.h"
 
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -95,8 +96,11 @@ void AudioEngine::prepareModels (const Controls& controls)
     {
         lastPushed[(size_t) index] = controls[index];
 
-        for (auto* model : models)
-            model->setParameter (slotOf (*model, index), controls[index]);
+        for (size_t m = 0; m < models.size(); ++m)
+        {
+            models[m]->setParameter (slotOf (*models[m], index), controls[index]);
+            heldByModel[m][(size_t) index] = controls[index];
+        }
     }
 
     for (auto* model : models)
@@ -204,6 +208,7 @@ void AudioEngine::startSwitch (int k) noexcept
     // setting up its filters.
     models[(size_t) k]->reset();
     models[(size_t) k]->prepare();
+    forgetHeldValues (k);
     crossfadeActive = true;
 }
 
@@ -224,14 +229,28 @@ void AudioEngine::cleanIdleMemory (int numSamples, bool modelsRun, const Control
         budget -= models[(size_t) m]->getMemory().clean (budget, modelsRun && isHeard (m));
 }
 
+void AudioEngine::forgetHeldValues (int model) noexcept
+{
+    // NaN equals nothing, so the next block hands the model every value again.
+    heldByModel[(size_t) model].fill (std::numeric_limits<float>::quiet_NaN());
+}
+
 void AudioEngine::pushControls (const Controls& controls, ModuleModel& target) noexcept
 {
     for (int index : pushedParameters)
     {
         const float value = controls[index];
 
-        for (auto* model : models)
-            model->setParameter (slotOf (*model, index), value);
+        // Only what changed: a model works out its curves (logarithms, powers) from
+        // every value it is given.
+        for (size_t m = 0; m < models.size(); ++m)
+        {
+            if (heldByModel[m][(size_t) index] != value)
+            {
+                models[m]->setParameter (slotOf (*models[m], index), value);
+                heldByModel[m][(size_t) index] = value;
+            }
+        }
 
         if (value != lastPushed[(size_t) index])
         {

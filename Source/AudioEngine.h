@@ -79,9 +79,12 @@ private:
         model restarting from silence finds a silent bank (see ModelMemory). */
     void cleanIdleMemory (int numSamples, bool modelsRun, const Controls&) noexcept;
 
-    /** Hands the knobs and StereoOn to all five models; a changed value is reported to
-        the model that will be heard only. */
+    /** Hands the knobs and StereoOn to all five models, each only the values that
+        changed for it; a changed value is reported to the model that will be heard only. */
     void pushControls (const Controls&, ModuleModel& target) noexcept;
+
+    /** After a model's reset, which puts its settings back to their start. */
+    void forgetHeldValues (int model) noexcept;
 
     bool isHeard (int modelIndex) const noexcept
     {
@@ -114,6 +117,9 @@ private:
 
     // The last values reported to a model, by parameter index.
     std::array<float, ParameterTable::count> lastPushed {};
+
+    // The values each model was last given, by model and parameter index.
+    std::array<std::array<float, ParameterTable::count>, ParameterTable::numModels> heldByModel {};
 
     int scratchLength = 0;
     juce::HeapBlock<float> dryLeft, dryRight, crossfadeLeft, crossfadeRight;

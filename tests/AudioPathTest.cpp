@@ -111,6 +111,35 @@ TEST (AudioPath, EveryModelHoldsThePreparedValues)
     }
 }
 
+TEST (AudioPath, EveryModelHoldsTheValuesChangedWhileAnotherPlays)
+{
+    // Values go to a model only when they changed for it, and every model, heard or
+    // not, has the current ones from the next block on; a model switched to after a
+    // reset is handed all of them again.
+    auto p = makeProcessor (2, 2, 48000.0, 512);
+    auto block = noise (2, 512);
+    run (*p, block, 512);
+
+    p->setParameter (ParameterTable::reverb, 0.8f);
+    p->setParameter (ParameterTable::wetLevel, 0.2f);
+    run (*p, block, 512);
+    p->setParameter (ParameterTable::reverbType, 0.5f);
+    p->setParameter (ParameterTable::tone, 0.1f);
+
+    for (int i = 0; i < 20; ++i)
+        run (*p, block, 512);
+
+    ASSERT_EQ (p->getEngine().getActiveModel(), 2);
+
+    for (int m = 0; m < 5; ++m)
+    {
+        auto& model = p->getEngine().getModel (m);
+        EXPECT_EQ (model.getParameter (model.getSlots().reverb), 0.8f) << m;
+        EXPECT_EQ (model.getParameter (model.getSlots().wetLevel), 0.2f) << m;
+        EXPECT_EQ (model.getParameter (model.getSlots().tone), 0.1f) << m;
+    }
+}
+
 TEST (AudioPath, BypassFadesLinearlyToTheDryInputThenLeavesTheBlockUntouched)
 {
     auto p = makeProcessor (2, 2, 44100.0, 512);
