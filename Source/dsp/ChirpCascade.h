@@ -240,7 +240,7 @@ private:
     static constexpr int pairsInFlight = 4;
 
     /** Samples of a stereo block packed into pairs at a time. */
-    static constexpr int pairBlock = 128;
+    static constexpr int pairBlock = 256;
 
     /** The chain of two or more stages over a block, from and back into `state`. */
     template <typename Value>

@@ -108,7 +108,7 @@ private:
     // A block runs in chunks short enough that every feedback path within one (through
     // the four lines and the input taps) reaches back before the chunk: each section can
     // then run over the whole chunk on its own, with the same arithmetic per sample.
-    static constexpr int maxChunk = 128;
+    static constexpr int maxChunk = 256;
     int chunkSize = 1;
 
     struct Chunk
