@@ -99,7 +99,7 @@ void ConcertHallReverb::clear()
 
     // The decay glides back from 0 to its target after a clear.
     decaySmoothed = 0.0f;
-    loopMemoryLeft = loopMemoryRight = 0.0;
+    loopMemory[0] = loopMemory[1] = 0.0;
 
     ModuleModel::clear();
 }
@@ -189,7 +189,7 @@ void ConcertHallReverb::stepControls (float (&modulation)[4]) noexcept
 void ConcertHallReverb::runTank (double a, double b, double g, const float (&m)[4]) noexcept
 {
     const double h1 = inputHighPass1.highPassMono (a);
-    const double returned = loopMemoryLeft;
+    const double returned = loopMemory[0];
     const double q1 = feedbackLowPass1.lowPassMono (returned);
 
     double s = toneLowPass1.lowPassMono (h1 + plainFeedback * returned + lowPassedFeedback * q1);
@@ -228,73 +228,71 @@ void ConcertHallReverb::runTank (double a, double b, double g, const float (&m)[
     tankAllpass[9].processMono (s);
     tankDelay[delay6].processMono (s);
 
-    loopMemoryLeft = s * g;
+    loopMemory[0] = s * g;
 }
 
 void ConcertHallReverb::runTanks (double left, double right, double g, const float (&m)[4]) noexcept
 {
-    double h1L = left, h1R = right;
-    inputHighPass1.highPassStereo (h1L, h1R);
+    // The two tanks share every length, coefficient and modulation value, so the left
+    // and right channels run as the two lanes of one tank.
+    const Lanes in { left, right };
+    const Lanes returned = LaneAccess::load (loopMemory);
 
-    double qL = loopMemoryLeft, qR = loopMemoryRight;
-    feedbackLowPass1.lowPassStereo (qL, qR);
+    const Lanes h1 = inputHighPass1.highPassLanes (in);
+    const Lanes q1 = feedbackLowPass1.lowPassLanes (returned);
 
-    double sL = h1L + plainFeedback * loopMemoryLeft + lowPassedFeedback * qL;
-    double sR = h1R + plainFeedback * loopMemoryRight + lowPassedFeedback * qR;
-    toneLowPass1.lowPassStereo (sL, sR);
-    tankAllpass[0].processStereo (sL, sR);
-    tankAllpass[1].processStereo (sL, sR);
-    tankDelay[delay1].processStereo (sL, sR);
+    Lanes s = toneLowPass1.lowPassLanes (h1 + plainFeedback * returned + lowPassedFeedback * q1);
+    tankAllpass[0].processLanes (s);
+    tankAllpass[1].processLanes (s);
+    tankDelay[delay1].processLanes (s);
 
-    sL = sL * g + h1L;
-    sR = sR * g + h1R;
-    tankModAllpass[0].processStereo (sL, sR, m[0], m[0]);
-    tankAllpass[2].processStereo (sL, sR);
-    tankDelay[delay2].processStereo (sL, sR);
+    s = s * g + h1;
+    tankModAllpass[0].processLanes (s, m[0]);
+    tankAllpass[2].processLanes (s);
+    tankDelay[delay2].processLanes (s);
 
-    sL = sL * g + h1L;
-    sR = sR * g + h1R;
-    tankModAllpass[1].processStereo (sL, sR, m[1], m[1]);
-    tankAllpass[3].processStereo (sL, sR);
-    tankAllpass[4].processStereo (sL, sR);
-    tankDelay[delay3].processStereo (sL, sR);
+    s = s * g + h1;
+    tankModAllpass[1].processLanes (s, m[1]);
+    tankAllpass[3].processLanes (s);
+    tankAllpass[4].processLanes (s);
+    tankDelay[delay3].processLanes (s);
 
-    double h2L = left, h2R = right;
-    inputHighPass2.highPassStereo (h2L, h2R);
-    const double uL = sL * g, uR = sR * g;
-    qL = uL;
-    qR = uR;
-    feedbackLowPass2.lowPassStereo (qL, qR);
+    const Lanes h2 = inputHighPass2.highPassLanes (in);
+    const Lanes u = s * g;
+    const Lanes q2 = feedbackLowPass2.lowPassLanes (u);
 
-    sL = h2L + plainFeedback * uL + lowPassedFeedback * qL;
-    sR = h2R + plainFeedback * uR + lowPassedFeedback * qR;
-    toneLowPass2.lowPassStereo (sL, sR);
-    tankAllpass[5].processStereo (sL, sR);
-    tankAllpass[6].processStereo (sL, sR);
-    tankDelay[delay4].processStereo (sL, sR);
+    s = toneLowPass2.lowPassLanes (h2 + plainFeedback * u + lowPassedFeedback * q2);
+    tankAllpass[5].processLanes (s);
+    tankAllpass[6].processLanes (s);
+    tankDelay[delay4].processLanes (s);
 
-    sL = sL * g + h2L;
-    sR = sR * g + h2R;
-    tankModAllpass[2].processStereo (sL, sR, m[2], m[2]);
-    tankAllpass[7].processStereo (sL, sR);
-    tankDelay[delay5].processStereo (sL, sR);
+    s = s * g + h2;
+    tankModAllpass[2].processLanes (s, m[2]);
+    tankAllpass[7].processLanes (s);
+    tankDelay[delay5].processLanes (s);
 
-    sL = sL * g + h2L;
-    sR = sR * g + h2R;
-    tankModAllpass[3].processStereo (sL, sR, m[3], m[3]);
-    tankAllpass[8].processStereo (sL, sR);
-    tankAllpass[9].processStereo (sL, sR);
-    tankDelay[delay6].processStereo (sL, sR);
+    s = s * g + h2;
+    tankModAllpass[3].processLanes (s, m[3]);
+    tankAllpass[8].processLanes (s);
+    tankAllpass[9].processLanes (s);
+    tankDelay[delay6].processLanes (s);
 
-    loopMemoryLeft = sL * g;
-    loopMemoryRight = sR * g;
+    LaneAccess::store (loopMemory, s * g);
 }
 
-double ConcertHallReverb::leftTaps (bool rightBuffers) const noexcept
+Lanes ConcertHallReverb::bothTaps() const noexcept
 {
-    const auto tap = [&] (Delay line, int distance) {
-        return rightBuffers ? tankDelay[line].tapRight (distance) : tankDelay[line].tap (distance);
-    };
+    const auto tap = [&] (Delay line, int distance) { return tankDelay[line].tapLanes (distance); };
+
+    // clang-format off
+    return outputScale * (sideWeight * tap (delay5, layout.tapLeft[0]) + mainWeight * tap (delay4, layout.tapLeft[1])
+                          - sideWeight * tap (delay2, layout.tapLeft[2]) - tailWeight * tap (delay6, layout.tapLeft[3]));
+    // clang-format on
+}
+
+double ConcertHallReverb::leftTaps() const noexcept
+{
+    const auto tap = [&] (Delay line, int distance) { return tankDelay[line].tap (distance); };
 
     // clang-format off
     return outputScale * (sideWeight * tap (delay5, layout.tapLeft[0]) + mainWeight * tap (delay4, layout.tapLeft[1])
@@ -324,14 +322,15 @@ void ConcertHallReverb::stereoLoop (float* left, float* right, int numSamples) n
         if constexpr (twoTanks)
         {
             runTanks (inLeft, inRight, g, m);
-            wetLeft = leftTaps (false);
-            wetRight = leftTaps (true);
+            const Lanes wet = bothTaps();
+            wetLeft = wet[0];
+            wetRight = wet[1];
         }
         else
         {
             // One tank: the left input enters its first half, the right input its second.
             runTank (inLeft, inRight, g, m);
-            wetLeft = leftTaps (false);
+            wetLeft = leftTaps();
 
             const auto& d = tankDelay;
             // clang-format off
@@ -357,7 +356,7 @@ void ConcertHallReverb::processMonoSamples (float* samples, int numSamples)
         const double x = samples[i];
         runTank (x, x, (double) decaySmoothed, m);
 
-        double wet = leftTaps (false);
+        double wet = leftTaps();
         double dry = x;
         dryRamp.processMono (dry);
         wetRamp.processMono (wet);

@@ -66,7 +66,10 @@ private:
 
     void applyToneCutoff() noexcept;
     void stepControls (float (&modulation)[4]) noexcept;
-    double leftTaps (bool rightBuffers) const noexcept;
+    double leftTaps() const noexcept;
+
+    /** The left output's taps on both tanks: the two-tank outputs. */
+    Lanes bothTaps() const noexcept;
 
     OnePoleV2 inputHighPass1, inputHighPass2, toneLowPass1, toneLowPass2, feedbackLowPass1, feedbackLowPass2;
     std::array<DelayingAllpassFilterS, 10> tankAllpass;
@@ -79,5 +82,7 @@ private:
 
     Layout layout {};
     float decayTarget = 0.0f, decaySmoothed = 0.0f, decaySmoothing = 0.0f, toneValue = 0.5f;
-    double loopMemoryLeft = 0.0, loopMemoryRight = 0.0;
+    // Left, right: written and read back as one frame, since a frame read over two
+    // separate stores waits for both to reach the cache.
+    double loopMemory[2] = { 0.0, 0.0 };
 };

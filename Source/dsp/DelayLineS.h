@@ -30,38 +30,47 @@ public:
 
     void processMono (double& sample) override
     {
-        const int at = buffer.writeIndex;
-        const double delayed = buffer.left[at];
-        buffer.left[at] = sample;
+        double& slot = buffer.sample (buffer.writeIndex, 0);
+        const double delayed = slot;
+        slot = sample;
         sample = delayed;
         buffer.advance();
     }
 
     void processStereo (double& left, double& right) override
     {
+        Lanes frame { left, right };
+        processLanes (frame);
+        left = frame[0];
+        right = frame[1];
+    }
+
+    /** Both channels of a frame at once. */
+    void processLanes (Lanes& frame) noexcept
+    {
         const int at = buffer.writeIndex;
-        const double delayedLeft = buffer.left[at];
-        const double delayedRight = buffer.right[at];
-        buffer.left[at] = left;
-        buffer.right[at] = right;
-        left = delayedLeft;
-        right = delayedRight;
+        const Lanes delayed = buffer.frame (at);
+        buffer.setFrame (at, frame);
+        frame = delayed;
         buffer.advance();
     }
 
     /** The left sample `distance` positions behind the write position: after the
         line has advanced for a sample, tap (1) is that sample's input, tap (k) the
         input of k - 1 samples before, and tap (0) (or tap (length)) the oldest. */
-    double tap (int distance) const noexcept { return buffer.left[buffer.positionBehind (distance)]; }
+    double tap (int distance) const noexcept { return buffer.sample (buffer.positionBehind (distance), 0); }
 
     void tapStereo (int distance, double& left, double& right) const noexcept
     {
-        const int position = buffer.positionBehind (distance);
-        left = buffer.left[position];
-        right = buffer.right[position];
+        const Lanes frame = tapLanes (distance);
+        left = frame[0];
+        right = frame[1];
     }
 
-    double tapRight (int distance) const noexcept { return buffer.right[buffer.positionBehind (distance)]; }
+    double tapRight (int distance) const noexcept { return buffer.sample (buffer.positionBehind (distance), 1); }
+
+    /** Both channels `distance` positions behind the write position. */
+    Lanes tapLanes (int distance) const noexcept { return buffer.frame (buffer.positionBehind (distance)); }
 
 private:
     StereoDelayBuffer buffer;

@@ -32,24 +32,38 @@ public:
 
     void processMono (double& sample) override
     {
-        sample = step (buffer.left, sample);
+        sample = step (0, sample);
         buffer.advance();
     }
 
     void processStereo (double& left, double& right) override
     {
-        left = step (buffer.left, left);
-        right = step (buffer.right, right);
+        Lanes frame { left, right };
+        processLanes (frame);
+        left = frame[0];
+        right = frame[1];
+    }
+
+    /** Both channels of a frame at once: the scalar step on each lane. */
+    void processLanes (Lanes& frame) noexcept
+    {
+        const double g = (double) gain;
+        const int at = buffer.writeIndex;
+        const Lanes d = buffer.frame (at);
+        const Lanes w = frame - g * d;
+        buffer.setFrame (at, w);
+        frame = g * w + d;
         buffer.advance();
     }
 
 private:
-    double step (double* channel, double x) noexcept
+    double step (int lane, double x) noexcept
     {
         const double g = (double) gain;
-        const double d = channel[buffer.writeIndex];
+        double& slot = buffer.sample (buffer.writeIndex, lane);
+        const double d = slot;
         const double w = x - g * d;
-        channel[buffer.writeIndex] = w;
+        slot = w;
         return g * w + d;
     }
 

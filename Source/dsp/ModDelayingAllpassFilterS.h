@@ -44,19 +44,36 @@ public:
 
     void processMono (double& sample, float modulation) noexcept
     {
-        sample = step (buffer.left, sample, modulation);
+        sample = step (0, sample, modulation);
         buffer.advance();
     }
 
     void processStereo (double& left, double& right, float modulationLeft, float modulationRight) noexcept
     {
-        left = step (buffer.left, left, modulationLeft);
-        right = step (buffer.right, right, modulationRight);
+        left = step (0, left, modulationLeft);
+        right = step (1, right, modulationRight);
+        buffer.advance();
+    }
+
+    /** Both channels of a frame with one modulation value: one read point serves
+        both, and each lane gets the scalar step's arithmetic. */
+    void processLanes (Lanes& frame, float modulation) noexcept
+    {
+        int i, next;
+        const double f = readPoint (modulation, i, next);
+        const Lanes d = (1.0 - f) * buffer.frame (i) + f * buffer.frame (next);
+
+        const double g = (double) gain;
+        const Lanes w = frame - g * d;
+        buffer.setFrame (buffer.writeIndex, w);
+        frame = g * w + d;
         buffer.advance();
     }
 
 private:
-    double step (double* channel, double x, float modulation) noexcept
+    /** The read point for a modulation value: the frame before it, the frame after it
+        and the fraction between them. */
+    double readPoint (float modulation, int& i, int& next) noexcept
     {
         const int length = buffer.length;
         const float m = juce::jlimit (0.0f, 1.0f, modulation);
@@ -74,15 +91,20 @@ private:
 
         readPosition = p;
 
-        const int i = (int) std::floor (p);
-        const float f = p - (float) i;
-        const int next = i + 1 >= length ? 0 : i + 1;
+        i = (int) std::floor (p);
+        next = i + 1 >= length ? 0 : i + 1;
+        return (double) (p - (float) i);
+    }
 
-        const double d = (1.0 - (double) f) * channel[i] + (double) f * channel[next];
+    double step (int lane, double x, float modulation) noexcept
+    {
+        int i, next;
+        const double f = readPoint (modulation, i, next);
+        const double d = (1.0 - f) * buffer.sample (i, lane) + f * buffer.sample (next, lane);
 
         const double g = (double) gain;
         const double w = x - g * d;
-        channel[buffer.writeIndex] = w;
+        buffer.sample (buffer.writeIndex, lane) = w;
         return g * w + d;
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Lanes.h"
 #include "ModuleBase.h"
 
 #include <juce_core/juce_core.h>
@@ -21,8 +22,8 @@ public:
 
     void clear() override
     {
-        stateLeft = 0.0;
-        stateRight = 0.0;
+        state[0] = 0.0;
+        state[1] = 0.0;
     }
 
     void initialise() override
@@ -47,14 +48,14 @@ public:
     //==============================================================================
     double lowPassMono (double x) noexcept
     {
-        stateLeft = a0 * x - b1 * stateLeft;
-        return stateLeft;
+        state[0] = a0 * x - b1 * state[0];
+        return state[0];
     }
 
     double lowPassRight (double x) noexcept
     {
-        stateRight = a0 * x - b1 * stateRight;
-        return stateRight;
+        state[1] = a0 * x - b1 * state[1];
+        return state[1];
     }
 
     void lowPassStereo (double& left, double& right) noexcept
@@ -72,10 +73,19 @@ public:
         right = highPassRight (right);
     }
 
+    /** Both channels of a frame at once, each lane with the scalar arithmetic. */
+    Lanes lowPassLanes (Lanes x) noexcept
+    {
+        const Lanes y = a0 * x - b1 * LaneAccess::load (state);
+        LaneAccess::store (state, y);
+        return y;
+    }
+
+    Lanes highPassLanes (Lanes x) noexcept { return x - lowPassLanes (x); }
+
 protected:
     float cutoff = 0.0f; // every user sets it before update()
     double a0 = 0.0;
-    double b1 = 0.0; // stored negative, so that the difference equation subtracts it
-    double stateLeft = 0.0;
-    double stateRight = 0.0;
+    double b1 = 0.0;                // stored negative, so that the difference equation subtracts it
+    double state[2] = { 0.0, 0.0 }; // left, right: one frame, for the lanes
 };

@@ -16,8 +16,8 @@ public:
 
     void clear() override
     {
-        stateLeft = initialLeft;
-        stateRight = initialRight;
+        state[0] = initialLeft;
+        state[1] = initialRight;
     }
 
     void initialise() override

@@ -297,18 +297,17 @@ void RoomReverb::processStereoOff (float* left, float* right, int numSamples) no
 {
     const double g = (double) decay;
 
-    const auto stage = [this] (size_t k, double& x, double& y, float m, double t) {
-        loopModAllpass[k].processStereo (x, y, m, m);
-        loopAllpass[k].processStereo (x, y);
-
-        double lx = x, ly = y;
-        loopHighPass[k].highPassStereo (lx, ly);
-        loopLowPass[k].lowPassStereo (lx, ly);
-        x = lx + (x - lx) * t;
-        y = ly + (y - ly) * t;
-
-        loopDelay[k].processStereo (x, y);
+    // Both networks share every length, coefficient and modulation value, so the
+    // left and right channels run as the two lanes of one network.
+    const auto stage = [this] (size_t k, Lanes& y, float m, double t) {
+        loopModAllpass[k].processLanes (y, m);
+        loopAllpass[k].processLanes (y);
+        const Lanes l = loopLowPass[k].lowPassLanes (loopHighPass[k].highPassLanes (y));
+        y = l + (y - l) * t;
+        loopDelay[k].processLanes (y);
     };
+
+    Lanes loopMemory { loopMemoryLeft, loopMemoryRight };
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -318,47 +317,37 @@ void RoomReverb::processStereoOff (float* left, float* right, int numSamples) no
 
         const double inLeft = left[i], inRight = right[i];
 
-        double aLeft = inLeft, aRight = inRight;
-        inputHighPass.highPassStereo (aLeft, aRight);
-        inputLowPass.lowPassStereo (aLeft, aRight);
+        Lanes a = inputLowPass.lowPassLanes (inputHighPass.highPassLanes (Lanes { inLeft, inRight }));
 
-        diffuserA[0].processStereo (aLeft, aRight);
-        diffuserA[1].processStereo (aLeft, aRight);
-        double writtenLeft = aLeft, writtenRight = aRight;
-        tapLineA.processStereo (writtenLeft, writtenRight);
-        diffuserA[2].processStereo (aLeft, aRight);
-        diffuserA[3].processStereo (aLeft, aRight);
+        diffuserA[0].processLanes (a);
+        diffuserA[1].processLanes (a);
+        Lanes written = a;
+        tapLineA.processLanes (written);
+        diffuserA[2].processLanes (a);
+        diffuserA[3].processLanes (a);
 
-        double yLeft = loopMemoryLeft * g + aLeft, yRight = loopMemoryRight * g + aRight;
-        stage (0, yLeft, yRight, m[0], t);
+        Lanes y = loopMemory * g + a;
+        stage (0, y, m[0], t);
 
         for (size_t k = 1; k < 4; ++k)
         {
-            yLeft = yLeft * g + aLeft;
-            yRight = yRight * g + aRight;
-            stage (k, yLeft, yRight, m[k], t);
+            y = y * g + a;
+            stage (k, y, m[k], t);
         }
 
-        loopMemoryLeft = yLeft;
-        loopMemoryRight = yRight;
+        loopMemory = y;
 
-        double wetLeft = 0.0, wetRight = 0.0;
+        Lanes wet {};
 
         for (size_t k = 0; k < 4; ++k)
-        {
-            wetLeft += tapWeight[k] * tapLineA.tap (layout.tapLeftA[k]);
-            wetRight += tapWeight[k] * tapLineA.tapRight (layout.tapLeftA[k]);
-        }
+            wet += tapWeight[k] * tapLineA.tapLanes (layout.tapLeftA[k]);
 
         for (size_t k = 0; k < 4; ++k)
-        {
-            wetLeft += tapWeight[k] * loopDelay[k].tap (layout.tapLeftLoop[k]);
-            wetRight += tapWeight[k] * loopDelay[k].tapRight (layout.tapLeftLoop[k]);
-        }
+            wet += tapWeight[k] * loopDelay[k].tapLanes (layout.tapLeftLoop[k]);
 
-        wetLeft *= wetScale;
-        wetRight *= wetScale;
+        wet *= wetScale;
 
+        double wetLeft = wet[0], wetRight = wet[1];
         double dryLeft = inLeft, dryRight = inRight;
         dryRamp.processStereo (dryLeft, dryRight);
         wetRamp.processStereo (wetLeft, wetRight);
@@ -366,6 +355,9 @@ void RoomReverb::processStereoOff (float* left, float* right, int numSamples) no
         left[i] = (float) (wetLeft + dryLeft);
         right[i] = (float) (wetRight + dryRight);
     }
+
+    loopMemoryLeft = loopMemory[0];
+    loopMemoryRight = loopMemory[1];
 }
 
 void RoomReverb::processMonoSamples (float* samples, int numSamples)

@@ -1,25 +1,54 @@
 #pragma once
 
-#include "StereoStorage.h"
+#include "Lanes.h"
+#include "ModelMemory.h"
 
-/** The two channel buffers of a delay line and their one write position, which
-    always holds the oldest sample: the one that comes out next. The delay lines and
-    allpasses each hold one and add their own read and feedback. */
-struct StereoDelayBuffer : StereoStorage
+#include <juce_core/juce_core.h>
+
+/** The memory of a delay line or allpass: `length` frames, each a left sample
+    followed by its right sample, and one write position, which always holds the
+    oldest frame: the one that comes out next. The delay lines and allpasses each
+    hold one and add their own read and feedback.
+
+    The channels are interleaved so that a model running both channels through the
+    same network reads and writes a whole frame with one 16-byte access. On its own
+    a buffer owns its memory; inside a reverb model it takes it from the model's
+    ModelMemory (useMemory), which then also silences it. */
+class StereoDelayBuffer
 {
+public:
+    StereoDelayBuffer() = default;
+
+    /** From then on setLength takes the memory from the model's memory. */
+    void useMemory (ModelMemory& modelMemory) noexcept { memory = &modelMemory; }
+
     /** Allocates: call from setSampleRate only. Restarts at position 0 of a silent buffer. */
     void setLength (int numSamples)
     {
         length = numSamples;
-        allocate (numSamples);
         writeIndex = 0;
+
+        const int size = 2 * juce::jmax (numSamples, 1);
+
+        if (memory != nullptr)
+        {
+            owned.free();
+            memory->claim (frames, size);
+            return;
+        }
+
+        owned.allocate ((size_t) size, true);
+        frames = owned.get();
     }
 
     /** Silence, and the write position back at 0, so that a cleared line repeats its
-        output bit for bit (a modulated read rounds relative to the position). */
+        output bit for bit (a modulated read rounds relative to the position). Memory
+        taken from a model is silenced by the model as a whole. */
     void clear() noexcept
     {
-        StereoStorage::clear (length);
+        if (memory == nullptr && length > 0)
+            owned.clear ((size_t) (2 * length));
+
         writeIndex = 0;
     }
 
@@ -36,6 +65,20 @@ struct StereoDelayBuffer : StereoStorage
         return position < 0 ? position + length : position;
     }
 
+    /** One channel's sample at a position: lane 0 is the left channel, lane 1 the right. */
+    double& sample (int position, int lane) noexcept { return frames[2 * position + lane]; }
+    double sample (int position, int lane) const noexcept { return frames[2 * position + lane]; }
+
+    Lanes frame (int position) const noexcept { return LaneAccess::load (frames + 2 * position); }
+    void setFrame (int position, Lanes value) noexcept { LaneAccess::store (frames + 2 * position, value); }
+
     int length = 0;
     int writeIndex = 0;
+
+private:
+    double* frames = nullptr;
+    ModelMemory* memory = nullptr;
+    juce::HeapBlock<double> owned;
+
+    JUCE_DECLARE_NON_COPYABLE (StereoDelayBuffer)
 };

@@ -2,8 +2,13 @@
 #include "dsp/DelayLineS.h"
 #include "dsp/DelayingAllpassFilterS.h"
 #include "dsp/ModDelayingAllpassFilterS.h"
+#include "dsp/OnePoleV2.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <random>
 
 namespace
 {
@@ -168,5 +173,97 @@ TEST (ModDelayingAllpassFilterS, DepthNeverReachesOutsideTheBuffer)
         ASSERT_GE (allpass.getReadPosition(), 0.0f);
         ASSERT_LT (allpass.getReadPosition(), 10.0f);
     }
+}
+
+//==============================================================================
+// A model running both channels through one network relies on each lane of a
+// block's lane step giving exactly the bits of its scalar path on that channel.
+
+struct LaneCase
+{
+    const char* name;
+
+    /** Runs the block over both inputs as lanes and as two scalar copies; returns how
+        many samples differ. */
+    std::function<int (const std::vector<double>& left, const std::vector<double>& right)> mismatches;
+};
+
+template <typename Block>
+LaneCase laneCase (const char* name,
+                   std::function<void (Block&)> setup,
+                   std::function<void (Block&, double&, float)> scalarStep,
+                   std::function<void (Block&, Lanes&, float)> laneStep)
+{
+    return { name, [=] (const std::vector<double>& left, const std::vector<double>& right) {
+                Block leftCopy, rightCopy, both;
+                setup (leftCopy);
+                setup (rightCopy);
+                setup (both);
+                int differing = 0;
+
+                for (size_t i = 0; i < left.size(); ++i)
+                {
+                    const auto m = (float) (0.5 + 0.5 * std::sin (0.013 * (double) i));
+                    double l = left[i], r = right[i];
+                    scalarStep (leftCopy, l, m);
+                    scalarStep (rightCopy, r, m);
+                    Lanes frame { left[i], right[i] };
+                    laneStep (both, frame, m);
+                    differing += (frame[0] != l) + (frame[1] != r);
+                }
+
+                return differing;
+            } };
+}
+
+TEST (Lanes, EachLaneGivesTheBitsOfTheScalarPath)
+{
+    std::mt19937 generator (77);
+    std::uniform_real_distribution<double> noise (-1.0, 1.0);
+    std::vector<double> left (3000), right (3000);
+
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        left[i] = noise (generator);
+        right[i] = i % 3 == 0 ? 0.0 : noise (generator);
+    }
+
+    const auto filter = [] (OnePoleV2& f) {
+        f.setSampleRate (48000.0f);
+        f.setInitialOutputs (0.25, 0.25);
+        f.clear();
+        f.setCutoff (700.0f);
+        f.update();
+    };
+
+    const std::vector<LaneCase> cases {
+        laneCase<DelayLineS> (
+            "DelayLineS and its taps", [] (DelayLineS& d) { d.setLength (37); },
+            [] (DelayLineS& d, double& x, float) { d.processMono (x); x += 0.5 * d.tap (3) - 0.25 * d.tap (36); },
+            [] (DelayLineS& d, Lanes& x, float) { d.processLanes (x); x += 0.5 * d.tapLanes (3) - 0.25 * d.tapLanes (36); }),
+        laneCase<DelayingAllpassFilterS> (
+            "DelayingAllpassFilterS",
+            [] (DelayingAllpassFilterS& a) {
+                a.setLength (23);
+                a.setGain (0.6f);
+            },
+            [] (DelayingAllpassFilterS& a, double& x, float) { a.processMono (x); },
+            [] (DelayingAllpassFilterS& a, Lanes& x, float) { a.processLanes (x); }),
+        laneCase<ModDelayingAllpassFilterS> (
+            "ModDelayingAllpassFilterS",
+            [] (ModDelayingAllpassFilterS& a) {
+                a.setLength (61, 40);
+                a.setGain (0.75f);
+            },
+            [] (ModDelayingAllpassFilterS& a, double& x, float m) { a.processMono (x, m); },
+            [] (ModDelayingAllpassFilterS& a, Lanes& x, float m) { a.processLanes (x, m); }),
+        laneCase<OnePoleV2> (
+            "OnePoleV2 low-pass then high-pass", filter,
+            [] (OnePoleV2& f, double& x, float) { x = f.highPassMono (f.lowPassMono (x)); },
+            [] (OnePoleV2& f, Lanes& x, float) { x = f.highPassLanes (f.lowPassLanes (x)); }),
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (c.mismatches (left, right), 0) << c.name;
 }
 } // namespace
