@@ -304,6 +304,7 @@ void PlateReverb3::stereoLoop (float* left, float* right, int numSamples) noexce
 {
     const double g = (double) decay;
     splitBands (left, right, numSamples, wide ? Split::wide : Split::stereo);
+    Lanes loopMemory { loopMemoryLeft, loopMemoryRight };
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -355,49 +356,49 @@ void PlateReverb3::stereoLoop (float* left, float* right, int numSamples) noexce
         }
         else
         {
-            // Each channel through its own network.
-            double aL = bandLeft[(size_t) i], aR = bandRight[(size_t) i];
-            inputHighPass.highPassStereo (aL, aR);
+            // Each channel through its own network: the two networks share every
+            // length, coefficient and modulation value, so they run as the two lanes
+            // of one.
+            Lanes a = inputHighPass.highPassLanes (Lanes { bandLeft[(size_t) i], bandRight[(size_t) i] });
 
             for (auto& b : diffuser)
-                b.processStereo (aL, aR);
+                b.processLanes (a);
 
-            double yL = loopMemoryLeft, yR = loopMemoryRight;
-
-            for (size_t k = 0; k < 4; ++k)
-            {
-                yL = yL * g + aL;
-                yR = yR * g + aR;
-                loopModAllpass[k].processStereo (yL, yR, m[k], m[k]);
-                loopAllpass[k].processStereo (yL, yR);
-                loopAllpass[k + 4].processStereo (yL, yR);
-                double lL = yL, lR = yR;
-                loopLowPass[k].lowPassStereo (lL, lR);
-                yL = lL + (yL - lL) * t;
-                yR = lR + (yR - lR) * t;
-                loopDelay[k].processStereo (yL, yR);
-            }
-
-            loopMemoryLeft = yL;
-            loopMemoryRight = yR;
-
-            double wetLeft = 0.0, wetRight = 0.0;
+            Lanes y = loopMemory;
 
             for (size_t k = 0; k < 4; ++k)
             {
-                wetLeft += leftWeights[k] * loopDelay[k].tap (layout.tapLeft[k]);
-                wetRight += leftWeights[k] * loopDelay[k].tapRight (layout.tapLeft[k]);
+                y = y * g + a;
+                loopModAllpass[k].processLanes (y, m[k]);
+                loopAllpass[k].processLanes (y);
+                loopAllpass[k + 4].processLanes (y);
+                const Lanes l = loopLowPass[k].lowPassLanes (y);
+                y = l + (y - l) * t;
+                loopDelay[k].processLanes (y);
             }
 
-            wetLeft *= wetScale;
-            wetRight *= wetScale;
+            loopMemory = y;
 
+            Lanes wet {};
+
+            for (size_t k = 0; k < 4; ++k)
+                wet += leftWeights[k] * loopDelay[k].tapLanes (layout.tapLeft[k]);
+
+            wet *= wetScale;
+
+            double wetLeft = wet[0], wetRight = wet[1];
             double dryLeft = inLeft, dryRight = inRight;
             dryRamp.processStereo (dryLeft, dryRight);
             wetRamp.processStereo (wetLeft, wetRight);
             left[i] = (float) (wetLeft + dryLeft);
             right[i] = (float) (wetRight + dryRight);
         }
+    }
+
+    if constexpr (! wide)
+    {
+        loopMemoryLeft = loopMemory[0];
+        loopMemoryRight = loopMemory[1];
     }
 }
 

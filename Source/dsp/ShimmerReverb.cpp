@@ -177,6 +177,7 @@ template <bool wide>
 void ShimmerReverb::stereoLoop (float* left, float* right, int numSamples) noexcept
 {
     const double g = (double) feedback;
+    Lanes ringReturn { ringReturnLeft, ringReturnRight };
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -224,40 +225,36 @@ void ShimmerReverb::stereoLoop (float* left, float* right, int numSamples) noexc
         {
             double shiftedLeft = inLeft, shiftedRight = inRight;
             shifter.processStereo (shiftedLeft, shiftedRight);
-            double sL = inLeft + shiftedLeft, sR = inRight + shiftedRight;
-            dcBlocker.highPassStereo (sL, sR);
+            // The two networks share every length, coefficient and modulation
+            // value, so they run as the two lanes of one.
+            Lanes s = dcBlocker.highPassLanes (Lanes { inLeft + shiftedLeft, inRight + shiftedRight });
 
             for (auto& b : diffuser)
-                b.processStereo (sL, sR);
+                b.processLanes (s);
 
-            double vL = ringReturnLeft, vR = ringReturnRight;
-
-            for (size_t k = 0; k < 4; ++k)
-            {
-                vL = g * vL + sL;
-                vR = g * vR + sR;
-                loopModAllpass[k].processStereo (vL, vR, m[k], m[k]);
-                loopAllpass[k].processStereo (vL, vR);
-
-                double eL = vL, eR = vR;
-                toneLowPass[k].lowPassStereo (eL, eR);
-                double fL = eL, fR = eR;
-                toneHighPass[k].lowPassStereo (fL, fR);
-                const double bandL = eL - fL, bandR = eR - fR;
-                vL = bandL + t * (vL - bandL);
-                vR = bandR + t * (vR - bandR);
-
-                loopDelay[k].processStereo (vL, vR);
-            }
-
-            ringReturnLeft = vL;
-            ringReturnRight = vR;
+            Lanes v = ringReturn;
 
             for (size_t k = 0; k < 4; ++k)
             {
-                wetLeft += tapWeight[k] * loopDelay[k].tap (layout.outTap[k]);
-                wetRight += tapWeight[k] * loopDelay[k].tapRight (layout.outTap[k]);
+                v = g * v + s;
+                loopModAllpass[k].processLanes (v, m[k]);
+                loopAllpass[k].processLanes (v);
+
+                const Lanes e = toneLowPass[k].lowPassLanes (v);
+                const Lanes band = e - toneHighPass[k].lowPassLanes (e);
+                v = band + t * (v - band);
+
+                loopDelay[k].processLanes (v);
             }
+
+            ringReturn = v;
+            Lanes wet {};
+
+            for (size_t k = 0; k < 4; ++k)
+                wet += tapWeight[k] * loopDelay[k].tapLanes (layout.outTap[k]);
+
+            wetLeft = wet[0];
+            wetRight = wet[1];
         }
 
         wetLeft *= wetScale;
@@ -268,6 +265,12 @@ void ShimmerReverb::stereoLoop (float* left, float* right, int numSamples) noexc
         wetRamp.processStereo (wetLeft, wetRight);
         left[i] = (float) (wetLeft + dryLeft);
         right[i] = (float) (wetRight + dryRight);
+    }
+
+    if constexpr (! wide)
+    {
+        ringReturnLeft = ringReturn[0];
+        ringReturnRight = ringReturn[1];
     }
 }
 
