@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LanePair.h"
+#include "Lanes.h"
 #include "ModuleBase.h"
 
 #include <algorithm>
@@ -192,33 +192,33 @@ public:
         }
 
         const size_t p = (size_t) (1 - phase);
-        State<Pair> state;
+        State<Lanes> state;
 
         for (size_t i = 0; i <= (size_t) stages; ++i)
-            state[i] = LanePair::make (left[i][p], right[i][p]);
+            state[i] = Lanes { left[i][p], right[i][p] };
 
-        std::array<Pair, pairBlock> u;
+        std::array<Lanes, pairBlock> u;
 
         for (int start = 0; start < count; start += pairBlock)
         {
             const int length = std::min (pairBlock, count - start);
 
             for (int n = 0; n < length; ++n)
-                u[(size_t) n] = LanePair::make (l[start + n], r[start + n]);
+                u[(size_t) n] = Lanes { l[start + n], r[start + n] };
 
-            runChain (state, Pair::expand (coefficient), u.data(), length);
+            runChain (state, Lanes { coefficient, coefficient }, u.data(), length);
 
             for (int n = 0; n < length; ++n)
             {
-                l[start + n] = u[(size_t) n].get (0);
-                r[start + n] = u[(size_t) n].get (1);
+                l[start + n] = u[(size_t) n][0];
+                r[start + n] = u[(size_t) n][1];
             }
         }
 
         for (size_t i = 0; i <= (size_t) stages; ++i)
         {
-            left[i][p] = state[i].get (0);
-            right[i][p] = state[i].get (1);
+            left[i][p] = state[i][0];
+            right[i][p] = state[i][1];
         }
     }
 
@@ -226,8 +226,6 @@ private:
     /** Each node holds this sample's and the previous sample's value; `phase` says
         which slot is which, so nothing is copied from one sample to the next. */
     using Nodes = std::array<std::array<double, 2>, (size_t) MaxStages + 1>;
-
-    using Pair = LanePair::Pair;
 
     /** Every node's value at the sample before a block, and at its last sample after. */
     template <typename Value>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LanePair.h"
+#include "Lanes.h"
 #include "ModuleBase.h"
 #include "RateBands.h"
 
@@ -48,10 +48,10 @@ public:
         coefficients = &table[(size_t) RateBands::coefficientSet (newSampleRate)];
 
         for (size_t k = 0; k < (size_t) numFeedForward; ++k)
-            feedForward[k] = Pair::expand (coefficients->c[k]);
+            feedForward[k] = Lanes { coefficients->c[k], coefficients->c[k] };
 
         for (size_t k = 0; k < (size_t) Order; ++k)
-            feedback[k] = Pair::expand (coefficients->d[k]);
+            feedback[k] = Lanes { coefficients->d[k], coefficients->d[k] };
     }
 
     void reset() override { clear(); }
@@ -66,13 +66,13 @@ public:
         each lane is that of processMono. */
     void processStereo (double& l, double& r) override
     {
-        const Pair input = LanePair::make (l, r);
+        const Lanes input { l, r };
         storePair (x, 0, input);
-        Pair sum {};
+        Lanes sum {};
 
         for (int k = 0; k < numFeedForward; ++k)
         {
-            const Pair newer = k == 0 ? input : pairAt (x, k);
+            const Lanes newer = k == 0 ? input : pairAt (x, k);
 
             if (k < Order - k)
                 sum = sum + feedForward[(size_t) k] * (newer + pairAt (x, Order - k));
@@ -83,8 +83,8 @@ public:
         for (int k = 1; k <= Order; ++k)
             sum = sum + feedback[(size_t) k - 1] * pairAt (y, k);
 
-        const Pair flushed = sum + Pair::expand (1.0e-20);
-        const Pair output = flushed - Pair::expand (1.0e-20);
+        const Lanes flushed = sum + 1.0e-20;
+        const Lanes output = flushed - 1.0e-20;
 
         // Unrolled, so that the compiler moves the few values in registers instead of
         // calling memmove for them on every sample.
@@ -96,8 +96,8 @@ public:
         }
 
         storePair (y, 1, output);
-        l = output.get (0);
-        r = output.get (1);
+        l = output[0];
+        r = output[1];
     }
 
     /** The left channel's lane alone; the right channel's history stays as it is. */
@@ -134,20 +134,18 @@ public:
     const Coefficients& getCoefficients() const noexcept { return *coefficients; }
 
 private:
-    using Pair = LanePair::Pair;
-
     /** The history of both channels interleaved, left in the even slots: slot 2k + c
         holds channel c's input (x) or output (y) k samples ago; x's slots 0 and 1 hold
         the current input and y's the value of no use. */
     using History = std::array<double, 2 * ((size_t) Order + 1)>;
 
-    static Pair pairAt (const History& h, int k) noexcept { return Pair::fromRawArray (h.data() + 2 * k); }
-    static void storePair (History& h, int k, Pair value) noexcept { value.copyToRawArray (h.data() + 2 * k); }
+    static Lanes pairAt (const History& h, int k) noexcept { return LaneAccess::load (h.data() + 2 * k); }
+    static void storePair (History& h, int k, Lanes value) noexcept { LaneAccess::store (h.data() + 2 * k, value); }
 
     const Table& table;
     const Coefficients* coefficients = nullptr;
-    std::array<Pair, (size_t) numFeedForward> feedForward {};
-    std::array<Pair, (size_t) Order> feedback {};
-    alignas (Pair) History x {};
-    alignas (Pair) History y {};
+    std::array<Lanes, (size_t) numFeedForward> feedForward {};
+    std::array<Lanes, (size_t) Order> feedback {};
+    History x {};
+    History y {};
 };
