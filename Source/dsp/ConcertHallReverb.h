@@ -84,5 +84,5 @@ private:
     float decayTarget = 0.0f, decaySmoothed = 0.0f, decaySmoothing = 0.0f, toneValue = 0.5f;
     // Left, right: written and read back as one frame, since a frame read over two
     // separate stores waits for both to reach the cache.
-    double loopMemory[2] = { 0.0, 0.0 };
+    alignas (16) double loopMemory[2] = { 0.0, 0.0 };
 };

@@ -30,7 +30,7 @@ public:
 
     void processMono (double& sample) override
     {
-        double& slot = buffer.sample (buffer.writeIndex, 0);
+        double& slot = buffer.sample (buffer.writeOffset, 0);
         const double delayed = slot;
         slot = sample;
         sample = delayed;
@@ -48,7 +48,7 @@ public:
     /** Both channels of a frame at once. */
     void processLanes (Lanes& frame) noexcept
     {
-        const int at = buffer.writeIndex;
+        const int at = buffer.writeOffset;
         const Lanes delayed = buffer.frame (at);
         buffer.setFrame (at, frame);
         frame = delayed;
@@ -58,7 +58,7 @@ public:
     /** The left sample `distance` positions behind the write position: after the
         line has advanced for a sample, tap (1) is that sample's input, tap (k) the
         input of k - 1 samples before, and tap (0) (or tap (length)) the oldest. */
-    double tap (int distance) const noexcept { return buffer.sample (buffer.positionBehind (distance), 0); }
+    double tap (int distance) const noexcept { return buffer.sample (buffer.offsetBehind (distance), 0); }
 
     void tapStereo (int distance, double& left, double& right) const noexcept
     {
@@ -67,10 +67,10 @@ public:
         right = frame[1];
     }
 
-    double tapRight (int distance) const noexcept { return buffer.sample (buffer.positionBehind (distance), 1); }
+    double tapRight (int distance) const noexcept { return buffer.sample (buffer.offsetBehind (distance), 1); }
 
     /** Both channels `distance` positions behind the write position. */
-    Lanes tapLanes (int distance) const noexcept { return buffer.frame (buffer.positionBehind (distance)); }
+    Lanes tapLanes (int distance) const noexcept { return buffer.frame (buffer.offsetBehind (distance)); }
 
 private:
     StereoDelayBuffer buffer;

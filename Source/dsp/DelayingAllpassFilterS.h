@@ -25,7 +25,11 @@ public:
 
     int getLength() const noexcept { return buffer.length; }
 
-    void setGain (float newGain) noexcept { gain = newGain; }
+    void setGain (float newGain) noexcept
+    {
+        gain = newGain;
+        gains[0] = gains[1] = (double) newGain;
+    }
     float getGain() const noexcept { return gain; }
 
     void clear() override { buffer.clear(); }
@@ -47,8 +51,8 @@ public:
     /** Both channels of a frame at once: the scalar step on each lane. */
     void processLanes (Lanes& frame) noexcept
     {
-        const double g = (double) gain;
-        const int at = buffer.writeIndex;
+        const Lanes g = LaneAccess::load (gains);
+        const int at = buffer.writeOffset;
         const Lanes d = buffer.frame (at);
         const Lanes w = frame - g * d;
         buffer.setFrame (at, w);
@@ -59,8 +63,8 @@ public:
 private:
     double step (int lane, double x) noexcept
     {
-        const double g = (double) gain;
-        double& slot = buffer.sample (buffer.writeIndex, lane);
+        const double g = gains[0];
+        double& slot = buffer.sample (buffer.writeOffset, lane);
         const double d = slot;
         const double w = x - g * d;
         slot = w;
@@ -69,4 +73,5 @@ private:
 
     StereoDelayBuffer buffer;
     float gain = 0.0f;
+    alignas (16) double gains[2] = { 0.0, 0.0 }; // the gain widened, once per lane
 };

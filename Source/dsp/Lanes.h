@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstring>
-
 /** The left and the right channel of one frame side by side in one register: one
     SSE2 register on x86-64, what the compiler makes of it elsewhere. A model that
     runs each channel through its own copy of one network, with the same coefficients
@@ -16,18 +14,20 @@ typedef double Lanes __attribute__ ((vector_size (2 * sizeof (double))));
 
 namespace LaneAccess
 {
+/** The same two lanes at any address a double may have: the buffers need no
+    alignment beyond malloc's. An access through it is an access to doubles as far
+    as aliasing goes, so the compiler still knows that storing a frame leaves the
+    owner's integers alone. */
+typedef double UnalignedLanes __attribute__ ((vector_size (2 * sizeof (double)), aligned (alignof (double))));
+
 /** The frame at `frame`: a left sample followed by its right sample. */
 inline Lanes load (const double* frame) noexcept
 {
-    // memcpy compiles to one unaligned 16-byte load, so owned buffers need no
-    // alignment beyond malloc's.
-    Lanes v;
-    std::memcpy (&v, frame, sizeof v);
-    return v;
+    return *reinterpret_cast<const UnalignedLanes*> (frame);
 }
 
 inline void store (double* frame, Lanes v) noexcept
 {
-    std::memcpy (frame, &v, sizeof v);
+    *reinterpret_cast<UnalignedLanes*> (frame) = v;
 }
 } // namespace LaneAccess

@@ -5,8 +5,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <cmath>
-
 /** The Schroeder allpass with a moving read point: a modulation value m in 0..1
     puts the read point modDepth x m samples behind the write position, read by
     linear interpolation. m = 0 reads the write position itself, which holds the
@@ -38,7 +36,11 @@ public:
     int getModDepth() const noexcept { return modDepth; }
     float getReadPosition() const noexcept { return readPosition; }
 
-    void setGain (float newGain) noexcept { gain = newGain; }
+    void setGain (float newGain) noexcept
+    {
+        gain = newGain;
+        gains[0] = gains[1] = (double) newGain;
+    }
 
     void clear() override { buffer.clear(); }
 
@@ -63,23 +65,23 @@ public:
         const double f = readPoint (modulation, i, next);
         const Lanes d = (1.0 - f) * buffer.frame (i) + f * buffer.frame (next);
 
-        const double g = (double) gain;
+        const Lanes g = LaneAccess::load (gains);
         const Lanes w = frame - g * d;
-        buffer.setFrame (buffer.writeIndex, w);
+        buffer.setFrame (buffer.writeOffset, w);
         frame = g * w + d;
         buffer.advance();
     }
 
 private:
-    /** The read point for a modulation value: the frame before it, the frame after it
-        and the fraction between them. */
+    /** The read point for a modulation value: where the frames before and after it
+        start, and the fraction between them. */
     double readPoint (float modulation, int& i, int& next) noexcept
     {
         const int length = buffer.length;
         const float m = juce::jlimit (0.0f, 1.0f, modulation);
         const float size = (float) length;
 
-        float p = (float) buffer.writeIndex - (float) modDepth * m;
+        float p = (float) buffer.writeIndex() - (float) modDepth * m;
 
         if (p < 0.0f)
             p += size;
@@ -91,9 +93,11 @@ private:
 
         readPosition = p;
 
-        i = (int) std::floor (p);
-        next = i + 1 >= length ? 0 : i + 1;
-        return (double) (p - (float) i);
+        // p is never negative, so truncation is its floor.
+        const int before = (int) p;
+        i = StereoDelayBuffer::offsetOf (before);
+        next = StereoDelayBuffer::offsetOf (before + 1 >= length ? 0 : before + 1);
+        return (double) (p - (float) before);
     }
 
     double step (int lane, double x, float modulation) noexcept
@@ -102,14 +106,15 @@ private:
         const double f = readPoint (modulation, i, next);
         const double d = (1.0 - f) * buffer.sample (i, lane) + f * buffer.sample (next, lane);
 
-        const double g = (double) gain;
+        const double g = gains[0];
         const double w = x - g * d;
-        buffer.sample (buffer.writeIndex, lane) = w;
+        buffer.sample (buffer.writeOffset, lane) = w;
         return g * w + d;
     }
 
     StereoDelayBuffer buffer;
     float readPosition = 0.0f;
     float gain = 0.0f;
+    alignas (16) double gains[2] = { 0.0, 0.0 }; // the gain widened, once per lane
     int modDepth = 0;
 };

@@ -26,17 +26,12 @@ public:
         state[1] = 0.0;
     }
 
-    void initialise() override
-    {
-        a0 = 0.0;
-        b1 = 0.0;
-    }
+    void initialise() override { setCoefficients (0.0, 0.0); }
 
     void update() override
     {
         const double p = std::exp (-juce::MathConstants<double>::twoPi * (double) cutoff / (double) sampleRate);
-        a0 = 1.0 - p;
-        b1 = -p;
+        setCoefficients (1.0 - p, -p);
     }
 
     void processStereo (double& left, double& right) override { lowPassStereo (left, right); }
@@ -48,13 +43,13 @@ public:
     //==============================================================================
     double lowPassMono (double x) noexcept
     {
-        state[0] = a0 * x - b1 * state[0];
+        state[0] = a0[0] * x - b1[0] * state[0];
         return state[0];
     }
 
     double lowPassRight (double x) noexcept
     {
-        state[1] = a0 * x - b1 * state[1];
+        state[1] = a0[0] * x - b1[0] * state[1];
         return state[1];
     }
 
@@ -76,7 +71,7 @@ public:
     /** Both channels of a frame at once, each lane with the scalar arithmetic. */
     Lanes lowPassLanes (Lanes x) noexcept
     {
-        const Lanes y = a0 * x - b1 * LaneAccess::load (state);
+        const Lanes y = LaneAccess::load (a0) * x - LaneAccess::load (b1) * LaneAccess::load (state);
         LaneAccess::store (state, y);
         return y;
     }
@@ -84,8 +79,17 @@ public:
     Lanes highPassLanes (Lanes x) noexcept { return x - lowPassLanes (x); }
 
 protected:
+    void setCoefficients (double newA0, double newB1) noexcept
+    {
+        a0[0] = a0[1] = newA0;
+        b1[0] = b1[1] = newB1;
+    }
+
     float cutoff = 0.0f; // every user sets it before update()
-    double a0 = 0.0;
-    double b1 = 0.0;                // stored negative, so that the difference equation subtracts it
-    double state[2] = { 0.0, 0.0 }; // left, right: one frame, for the lanes
+
+    // Each coefficient twice, so that the lanes load it ready for both channels.
+    alignas (16) double a0[2] = { 0.0, 0.0 };
+    alignas (16) double b1[2] = { 0.0, 0.0 }; // stored negative, so that the difference equation subtracts it
+
+    alignas (16) double state[2] = { 0.0, 0.0 }; // left, right: one frame, for the lanes
 };

@@ -22,8 +22,7 @@ public:
 
     void initialise() override
     {
-        a0 = 1.0;
-        b1 = 0.0;
+        setCoefficients (1.0, 0.0);
         cutoff = 0.0f;
     }
 

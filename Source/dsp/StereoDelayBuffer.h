@@ -26,7 +26,8 @@ public:
     void setLength (int numSamples)
     {
         length = numSamples;
-        writeIndex = 0;
+        end = 2 * numSamples;
+        writeOffset = 0;
 
         const int size = 2 * juce::jmax (numSamples, 1);
 
@@ -47,36 +48,49 @@ public:
     void clear() noexcept
     {
         if (memory == nullptr && length > 0)
-            owned.clear ((size_t) (2 * length));
+            owned.clear ((size_t) end);
 
-        writeIndex = 0;
+        writeOffset = 0;
     }
 
     void advance() noexcept
     {
-        if (++writeIndex >= length)
-            writeIndex = 0;
+        writeOffset += 2;
+
+        if (writeOffset >= end)
+            writeOffset = 0;
     }
 
-    /** The position `distance` samples behind the write position (0 <= distance <= length). */
-    int positionBehind (int distance) const noexcept
+    /** The write position in samples. */
+    int writeIndex() const noexcept { return writeOffset >> 1; }
+
+    /** Where the frame `distance` samples behind the write position starts
+        (0 <= distance <= length). */
+    int offsetBehind (int distance) const noexcept
     {
-        const int position = writeIndex - distance;
-        return position < 0 ? position + length : position;
+        const int offset = writeOffset - 2 * distance;
+        return offset < 0 ? offset + end : offset;
     }
 
-    /** One channel's sample at a position: lane 0 is the left channel, lane 1 the right. */
-    double& sample (int position, int lane) noexcept { return frames[2 * position + lane]; }
-    double sample (int position, int lane) const noexcept { return frames[2 * position + lane]; }
+    static int offsetOf (int position) noexcept { return 2 * position; }
 
-    Lanes frame (int position) const noexcept { return LaneAccess::load (frames + 2 * position); }
-    void setFrame (int position, Lanes value) noexcept { LaneAccess::store (frames + 2 * position, value); }
+    /** One channel's sample of the frame starting at `offset`: lane 0 is the left
+        channel, lane 1 the right. */
+    double& sample (int offset, int lane) noexcept { return frames[offset + lane]; }
+    double sample (int offset, int lane) const noexcept { return frames[offset + lane]; }
+
+    Lanes frame (int offset) const noexcept { return LaneAccess::load (frames + offset); }
+    void setFrame (int offset, Lanes value) noexcept { LaneAccess::store (frames + offset, value); }
 
     int length = 0;
-    int writeIndex = 0;
+
+    /** Where the write position's frame starts, in doubles: kept doubled, so that the
+        per-sample accesses index the memory without scaling. */
+    int writeOffset = 0;
 
 private:
     double* frames = nullptr;
+    int end = 0; // 2 x length
     ModelMemory* memory = nullptr;
     juce::HeapBlock<double> owned;
 
