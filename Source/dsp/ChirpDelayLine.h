@@ -215,7 +215,9 @@ private:
         smoothedNoise = (smoothedNoise - n) * noiseSmoothing + n;
 
         const float delay = (float) smoothedNoise * noiseDepth + (float) totalDelay + modulation * lfoDepth;
-        const float whole = std::floor (delay);
+        // The delay is never negative (the line is far longer than its modulation
+        // depth), where truncation is the floor without its dozen instructions.
+        const float whole = delay >= 0.0f ? (float) (int) delay : std::floor (delay);
         fraction = delay - whole;
         return (w - (int) whole) & mask;
     }

@@ -72,7 +72,10 @@ private:
     {
         const float* t = tableData;
         const float a = tablePhase;
-        const int i = (int) std::floor (a);
+        // Truncation is the floor of a phase that is not negative, and costs one
+        // instruction where a floor without SSE4.1 takes a dozen; a glide may leave
+        // the phase a hair below zero, which takes the floor.
+        const int i = a >= 0.0f ? (int) a : (int) std::floor (a);
         const float f = a - (float) i;
 
         tablePhase = a + advance;
