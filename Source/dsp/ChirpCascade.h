@@ -325,7 +325,6 @@ private:
         };
 
         const auto inBlock = [count] (int n) { return n >= 0 && n < count; };
-        const auto always = [] (int) { return true; };
         const int steady = std::min (count, K - 1);
         int t = 0;
 
@@ -333,15 +332,7 @@ private:
             stepAt (t, inBlock);
 
         if (count >= K - 1)
-        {
-            if constexpr (K == 4)
-                t = steadyFour (a, u, t, count, y, older, inputBefore);
-            else if constexpr (K == 6)
-                t = steadySix (a, u, t, count, y, older, inputBefore);
-            else
-                for (; t < count; ++t)
-                    stepAt (t, always);
-        }
+            t = steadyRun<K> (a, u, t, count, y, older, inputBefore);
 
         for (; t < count + K - 1; ++t)
             stepAt (t, inBlock);
@@ -350,78 +341,49 @@ private:
             after[(size_t) (first + k)] = y[(size_t) k];
     }
 
-    /** The steady part of runSections<4>, every section on a sample of the block: the
-        same steps with every value in a named local, which the compiler keeps in
-        registers (through arrays it goes to memory, and each section then waits for
-        its own store). Returns the step it stopped at. */
-    template <typename Value>
-    static int steadyFour (Value a, Value* u, int t, int count, std::array<Value, 4>& y, std::array<Value, 4>& older,
-                           Value& inputBefore) noexcept
+    /** The steady part of runSections, every section on a sample of the block: the
+        same steps with the values copied into local arrays, which the compiler keeps
+        in registers (through the caller's arrays they go to memory, and each section
+        then waits for its own store). Returns the step it stopped at. */
+    template <int K, typename Value>
+    static int steadyRun (Value a, Value* u, int t, int count, std::array<Value, (size_t) K>& latest,
+                          std::array<Value, (size_t) K>& earlier, Value& inputBefore) noexcept
     {
-        Value y0 = y[0], y1 = y[1], y2 = y[2], y3 = y[3];
-        Value o0 = older[0], o1 = older[1], o2 = older[2];
+        Value y[(size_t) K], older[(size_t) K];
+
+        for (int k = 0; k < K; ++k)
+        {
+            y[k] = latest[(size_t) k];
+            older[k] = earlier[(size_t) k];
+        }
+
         Value before = inputBefore;
 
         for (; t < count; ++t)
         {
             const Value input = u[t];
-            const Value v3 = (y2 - y3) * a + o2;
-            const Value v2 = (y1 - y2) * a + o1;
-            const Value v1 = (y0 - y1) * a + o0;
-            const Value v0 = (input - y0) * a + before;
-            o2 = y2;
-            o1 = y1;
-            o0 = y0;
-            y3 = v3;
-            y2 = v2;
-            y1 = v1;
-            y0 = v0;
+
+#pragma GCC unroll 8
+            for (int k = K - 1; k > 0; --k)
+            {
+                const Value v = (y[k - 1] - y[k]) * a + older[k - 1];
+                older[k] = y[k];
+                y[k] = v;
+            }
+
+            const Value v = (input - y[0]) * a + before;
+            older[0] = y[0];
+            y[0] = v;
             before = input;
-            u[t - 3] = v3;
+            u[t - (K - 1)] = y[K - 1];
         }
 
-        y = { y0, y1, y2, y3 };
-        // No section after the last one reads the last one's older output.
-        older = { o0, o1, o2, older[3] };
-        inputBefore = before;
-        return t;
-    }
-
-    /** As steadyFour, six sections: for single lanes, whose values take half the room. */
-    template <typename Value>
-    static int steadySix (Value a, Value* u, int t, int count, std::array<Value, 6>& y, std::array<Value, 6>& older,
-                          Value& inputBefore) noexcept
-    {
-        Value y0 = y[0], y1 = y[1], y2 = y[2], y3 = y[3], y4 = y[4], y5 = y[5];
-        Value o0 = older[0], o1 = older[1], o2 = older[2], o3 = older[3], o4 = older[4];
-        Value before = inputBefore;
-
-        for (; t < count; ++t)
+        for (int k = 0; k < K; ++k)
         {
-            const Value input = u[t];
-            const Value v5 = (y4 - y5) * a + o4;
-            const Value v4 = (y3 - y4) * a + o3;
-            const Value v3 = (y2 - y3) * a + o2;
-            const Value v2 = (y1 - y2) * a + o1;
-            const Value v1 = (y0 - y1) * a + o0;
-            const Value v0 = (input - y0) * a + before;
-            o4 = y4;
-            o3 = y3;
-            o2 = y2;
-            o1 = y1;
-            o0 = y0;
-            y5 = v5;
-            y4 = v4;
-            y3 = v3;
-            y2 = v2;
-            y1 = v1;
-            y0 = v0;
-            before = input;
-            u[t - 5] = v5;
+            latest[(size_t) k] = y[k];
+            earlier[(size_t) k] = older[k];
         }
 
-        y = { y0, y1, y2, y3, y4, y5 };
-        older = { o0, o1, o2, o3, o4, older[5] };
         inputBefore = before;
         return t;
     }
