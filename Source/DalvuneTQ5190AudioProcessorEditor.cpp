@@ -1,6 +1,7 @@
 #include "DalvuneTQ5190AudioProcessorEditor.h"
 
 #include "DalvuneTQ5190AudioProcessor.h"
+#include "FactoryPresets.h"
 #include "ParameterTable.h"
 #include "PresetLibrary.h"
 #include "gui/OstrelArtwork.h"
@@ -68,6 +69,10 @@ DalvuneTQ5190AudioProcessorEditor::DalvuneTQ5190AudioProcessorEditor (DalvuneTQ5
 
     // An invisible hot spot over the product name printed on the panel.
     addButton (aboutShowButton_, new Ostrel2StateKickButton ("aboutShowButton_"), std::nullopt, { 15, 379, 109, 58 });
+
+    // The first editor a user opens brings the shipped presets into the library, so
+    // the menu offers them like the user's own.
+    FactoryPresets::installIfMissing();
 
     presetMenu_->setRootFolder (PresetLibrary::getPresetFolder().getFullPathName());
     presetMenu_->setWildcard (PresetLibrary::fileWildcard);

@@ -1,5 +1,7 @@
 #include "gui/EditorFixture.h"
 
+#include "FactoryPresets.h"
+
 #include "gui/OstrelAlertComponent.h"
 #include "gui/OstrelArtwork.h"
 #include "gui/OstrelKnob.h"
@@ -459,5 +461,34 @@ TEST_F (EditorTest, TheWindowShowsTheCommittedArtwork)
             knobDiffering += argb (knobShown, x, y) != argb (knob, x, 50 * 64 + y) ? 1 : 0;
 
     EXPECT_EQ (knobDiffering, 0);
+}
+//==============================================================================
+class EditorOnAFreshLibrary : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        keepFactoryBank = true;
+        openEditor();
+    }
+};
+
+TEST_F (EditorOnAFreshLibrary, OffersTheFactoryBankAndStepsIntoIt)
+{
+    EXPECT_TRUE (folder.getChildFile (FactoryPresets::folderName).isDirectory());
+
+    auto& menu = child<OstrelPresetMenu> ("presetMenu_");
+    menu.rebuildMenu();
+    EXPECT_EQ (menu.getNextItemId() - 1, (int) FactoryPresets::entries().size());
+
+    mouse.click (child ("presetIncButton_"));
+    ticks (4);
+    const auto path = processor->getCurrentPresetPath();
+    EXPECT_TRUE (path.startsWith ("Factory\\")) << path;
+    EXPECT_EQ (presetLabel(), PresetLibrary::nameOf (path));
+
+    auto document = PresetLibrary::readDocument (PresetLibrary::resolve (path));
+    ASSERT_NE (document, nullptr);
+    EXPECT_FALSE (processor->differsFromPatchXml (std::move (document))) << "the preset's values are the ones in play";
 }
 } // namespace

@@ -39,6 +39,11 @@ protected:
         ASSERT_NE (editor, nullptr);
         window = std::make_unique<TestWindow> (*editor);
         ticks (4);
+
+        // Opening the editor brought in the factory bank; most tests want a library of
+        // their own files alone, in a folder that does not exist yet.
+        if (! keepFactoryBank)
+            folder.deleteRecursively();
     }
 
     /** Lets the editor's 20 ms timer run at least n times, with room for a loaded
@@ -65,6 +70,7 @@ protected:
     juce::String presetLabel() { return child<juce::Label> ("presetMenu_").getText(); }
 
     juce::File folder = PresetLibrary::getPresetFolder();
+    bool keepFactoryBank = false;
     std::unique_ptr<Processor> processor = std::make_unique<Processor>();
     HostEventLog host;
     HostEventLog gestures;
