@@ -164,8 +164,11 @@ TEST_P (FactoryPreset, SoundsAsItsNamePromises)
 {
     // Decay times the folder names promise, as a user reads them.
     const std::map<juce::String, std::pair<double, double>> promisedRt60 = {
-        { "Rooms", { 0.3, 1.5 } }, { "Halls", { 1.8, 4.0 } },    { "Plates", { 0.8, 3.5 } },
-        { "Springs", { 0.5, 3.5 } }, { "Shimmer", { 2.0, 15.0 } },
+        { "Rooms", { 0.3, 1.5 } },
+        { "Halls", { 1.8, 4.0 } },
+        { "Plates", { 0.8, 3.5 } },
+        { "Springs", { 0.5, 3.5 } },
+        { "Shimmer", { 2.0, 15.0 } },
     };
 
     ASSERT_EQ (promisedRt60.count (folderName()), 1u) << "a folder without a promise: " << folderName();
