@@ -52,7 +52,7 @@ int main (int argc, char* argv[])
         return 0; // only a preset was asked for
 
     const auto result = options.isDemo() ? Demo::run (options.demoFolder, std::cout)
-                                         : Renderer::run (options, std::cout, std::cerr, isatty (STDERR_FILENO) != 0);
+                                         : Renderer::run (options, std::cout, std::cerr, ! options.quiet && isatty (STDERR_FILENO) != 0);
 
     return result.failed() ? fail (result) : 0;
 }

@@ -131,6 +131,8 @@ juce::String RenderOptions::usage()
            "  --impulse                               render the impulse response, print RT60\n"
            "  --rate HZ                               sample rate of --impulse (default 48000)\n"
            "  --block N                               host block size (default 512)\n"
+           "  --quiet                                 no progress line (shown on a terminal\n"
+           "                                          for inputs longer than 3 seconds)\n"
            "  --demo FOLDER                           render the built-in demo into FOLDER\n"
            "  --preset FILE.otqp                      apply a preset file first (other options\n"
            "                                          given go on top)\n"
@@ -275,13 +277,15 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOpt
                 return r;
             result.listParameters = true;
         }
-        else if (name == "--float" || name == "--mono-out" || name == "--impulse")
+        else if (name == "--float" || name == "--mono-out" || name == "--impulse" || name == "--quiet")
         {
             if (auto r = flag (name.toRawUTF8()); r.failed())
                 return r;
 
-            (name == "--float" ? result.floatOutput : name == "--mono-out" ? result.monoOut
-                                                                           : result.impulse)
+            (name == "--float"          ? result.floatOutput
+                 : name == "--mono-out" ? result.monoOut
+                 : name == "--quiet"    ? result.quiet
+                                        : result.impulse)
                 = true;
         }
         else if (name == "--tail")

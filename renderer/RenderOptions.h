@@ -41,6 +41,7 @@ struct RenderOptions
     double tailSeconds = 0.0;
     double maxTailSeconds = 60.0;
     bool listParameters = false;
+    bool quiet = false; // no progress line, even on a terminal
     bool showHelp = false;
     juce::File demoFolder;
     juce::File presetFile;     // applied first; the options given on the line go on top

@@ -95,51 +95,64 @@ private:
     size_t next = 0;
 };
 
-/** A one-line bar on a terminal, redrawn in place. */
+/** A one-line bar on a terminal, redrawn in place at most ten times a second: how far
+    the render is and how many times faster than real time it runs. */
 class ProgressBar
 {
 public:
     ProgressBar (std::ostream& streamToUse, juce::int64 expectedSamples, double rate)
-        : stream (streamToUse), expected (expectedSamples), sampleRate (rate) {}
+        : stream (streamToUse), expected (expectedSamples), sampleRate (rate), started (juce::Time::getMillisecondCounterHiRes())
+    {
+    }
 
     void update (juce::int64 done)
     {
-        const auto now = juce::Time::getMillisecondCounter();
+        const auto now = juce::Time::getMillisecondCounterHiRes();
 
-        if (now - lastDraw < 100)
+        if (drawn && now - lastDraw < 100.0)
             return;
 
         lastDraw = now;
         constexpr int width = 30;
+        juce::String line;
 
         if (done <= expected)
         {
             const auto fraction = expected > 0 ? (double) done / (double) expected : 1.0;
             const int filled = juce::roundToInt (fraction * width);
-            stream << "\r[" << std::string ((size_t) filled, '#') << std::string ((size_t) (width - filled), ' ') << "] "
-                   << juce::roundToInt (fraction * 100.0) << "%   ";
+            line << "[" << juce::String::repeatedString ("#", filled) << juce::String::repeatedString (" ", width - filled)
+                 << "] " << juce::roundToInt (fraction * 100.0) << "%";
         }
         else
         {
-            stream << "\r[" << std::string (width, '#') << "] tail " << juce::String ((double) (done - expected) / sampleRate, 1)
-                   << " s   ";
+            line << "[" << juce::String::repeatedString ("#", width) << "] tail "
+                 << juce::String ((double) (done - expected) / sampleRate, 1) << " s";
         }
 
+        const auto seconds = (now - started) / 1000.0;
+
+        if (seconds > 0.05)
+            line << "  " << juce::String ((double) done / sampleRate / seconds, 1) << "x real time";
+
+        // Padded so that a shorter line covers all of the one before.
+        stream << "\r" << line.paddedRight (' ', lastLength).toStdString();
         stream.flush();
+        lastLength = line.length();
         drawn = true;
     }
 
     ~ProgressBar()
     {
         if (drawn)
-            stream << "\r" << std::string (50, ' ') << "\r" << std::flush;
+            stream << "\r" << std::string ((size_t) lastLength, ' ') << "\r" << std::flush;
     }
 
 private:
     std::ostream& stream;
     juce::int64 expected;
     double sampleRate;
-    juce::uint32 lastDraw = 0;
+    double started, lastDraw = 0.0;
+    int lastLength = 0;
     bool drawn = false;
 };
 } // namespace

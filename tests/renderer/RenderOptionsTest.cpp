@@ -33,8 +33,9 @@ TEST (RenderOptions, NamedControlsBecomeParameterWrites)
 TEST (RenderOptions, ModesAndSizes)
 {
     RenderOptions o;
-    ASSERT_TRUE (parse ("--impulse --rate 96000 --block 64 --tail 2.5 --float --mono-out ir.wav", o).wasOk());
+    ASSERT_TRUE (parse ("--impulse --rate 96000 --block 64 --tail 2.5 --float --mono-out --quiet ir.wav", o).wasOk());
     EXPECT_TRUE (o.impulse);
+    EXPECT_TRUE (o.quiet);
     EXPECT_EQ (o.impulseRate, 96000.0);
     EXPECT_EQ (o.blockSize, 64);
     EXPECT_EQ (o.tailMode, RenderOptions::TailMode::fixed);
@@ -129,6 +130,7 @@ INSTANTIATE_TEST_SUITE_P (Table, RenderOptionsRefuse, testing::Values (
     BadLine { "--tone loud a b", "not a number" },
     BadLine { "--dry 0.5x a b", "not a number" },
     BadLine { "--reverb", "missing value" },
+    BadLine { "--quiet=yes a b", "--quiet takes no value" },
     BadLine { "--param colour=1 a b", "unknown parameter" },
     BadLine { "--param reverb a b", "ID=VALUE" },
     BadLine { "--param reverb=2 a b", "out of range" },

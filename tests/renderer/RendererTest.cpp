@@ -14,6 +14,7 @@
 #include <cmath>
 #include <optional>
 #include <random>
+#include <sstream>
 
 namespace
 {
@@ -169,6 +170,33 @@ TEST_F (RendererFixture, RendersExactlyWhatTheProcessorPlays)
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < expected.getNumSamples(); ++i)
             ASSERT_EQ (rendered.getSample (c, i), expected.getSample (c, i)) << c << " " << i;
+}
+
+TEST_F (RendererFixture, ALongRenderShowsItsProgressOnATerminalAndClearsIt)
+{
+    RenderOptions options;
+    // Long enough to take several tenths of a second even on a fast machine, so that
+    // the line is redrawn with a speed in it.
+    ASSERT_TRUE (RenderOptions::parse ({ "--type", "spring", "--tail", "0.1", writeInput ("long.wav", 2, 48000.0, 20.0).getFullPathName(),
+                                         file ("out.wav").getFullPathName() },
+                                       options)
+                     .wasOk());
+
+    std::ostringstream out, err;
+    ASSERT_TRUE (Renderer::run (options, out, err, true).wasOk());
+    const auto shown = juce::String (err.str());
+    EXPECT_TRUE (shown.contains ("%")) << shown;
+    EXPECT_TRUE (shown.contains ("x real time")) << shown;
+    EXPECT_TRUE (shown.endsWithChar ('\r')) << "the line is wiped at the end, leaving the terminal clean";
+
+    // Not on a terminal (or --quiet, which main() turns into the same): nothing at all.
+    std::ostringstream silent;
+    ASSERT_TRUE (Renderer::run (options, out, silent, false).wasOk());
+    EXPECT_TRUE (silent.str().empty());
+
+    const auto quiet = render ({ "--quiet", "--type", "room", file ("long.wav").getFullPathName(), file ("quiet.wav").getFullPathName() });
+    EXPECT_EQ (quiet.exitCode, 0);
+    EXPECT_TRUE (quiet.output.isEmpty()) << quiet.output;
 }
 
 TEST_F (RendererFixture, ImpulsePrintsTheReverberationTimePerChannel)
