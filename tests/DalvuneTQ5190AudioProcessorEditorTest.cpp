@@ -490,5 +490,15 @@ TEST_F (EditorOnAFreshLibrary, OffersTheFactoryBankAndStepsIntoIt)
     auto document = PresetLibrary::readDocument (PresetLibrary::resolve (path));
     ASSERT_NE (document, nullptr);
     EXPECT_FALSE (processor->differsFromPatchXml (std::move (document))) << "the preset's values are the ones in play";
+
+    // The picture of the editor for the README (scripts/update-docs.sh): a factory preset loaded.
+    const juce::String vocalPlate = "Factory\\Plates\\Vocal Plate.otqp";
+    processor->setCurrentPresetPath (vocalPlate);
+    EXPECT_EQ (menu.loadPreset (processor.get(), vocalPlate), (int) PatchLoadResult::loaded);
+    processor->presetChanged = true;
+    processor->parametersChanged = true;
+    ticks (4);
+    EXPECT_EQ (presetLabel(), "Vocal Plate");
+    EXPECT_TRUE (writePng (snapshot (*editor, 2.0f), screenshotFolder().getChildFile ("factory_preset@2x.png")));
 }
 } // namespace
