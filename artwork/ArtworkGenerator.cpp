@@ -1,9 +1,12 @@
 // Draws every image of the editor with JUCE's Graphics and writes them as PNG files,
-// each at its designed size and at twice that size for high-density displays.
+// each at its designed size and at twice that size for high-density displays, and
+// the application icon that desktop menus show for the Standalone.
 //
 //   cmake --build build --target dalvune_artwork && build/artwork/dalvune_artwork Resources
 //
-// The PNGs it writes are committed; the plug-in embeds them.
+// The PNGs it writes are committed; the plug-in embeds those of the editor. The icon
+// goes into a subfolder, Icon/, so that it stays out of the editor's binary data; it
+// is installed beside the .desktop entry instead.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -403,6 +406,62 @@ void aboutPanel (Graphics& g)
     text (g, "Click anywhere to close", { 0, 410, 325, 16 }, 10.0f, dimLegend, Justification::centred, false);
 }
 
+/** The desktop icon, 256 x 256: the selector's chicken-head knob on the front
+    panel's metal, with the accent's rings spreading from it as a reverb's echoes do. */
+void applicationIcon (Graphics& g)
+{
+    const auto bounds = Rectangle<float> (0, 0, 256, 256);
+    const auto plate = bounds.reduced (8.0f);
+    g.setColour (Colours::black.withAlpha (0.5f));
+    g.fillRoundedRectangle (plate.translated (0.0f, 4.0f), 40.0f);
+    g.setColour (Colour (0xff111214));
+    g.fillRoundedRectangle (plate, 40.0f);
+
+    {
+        Graphics::ScopedSaveState state (g);
+        Path rounded;
+        rounded.addRoundedRectangle (plate.reduced (4.0f), 36.0f);
+        g.reduceClipRegion (rounded);
+        brushedMetal (g, plate.reduced (4.0f), Colour (0xff4b4d52), Colour (0xff222428), 11);
+    }
+
+    g.setColour (Colours::white.withAlpha (0.14f));
+    g.drawRoundedRectangle (plate.reduced (4.5f), 36.0f, 1.5f);
+
+    const auto centre = Point<float> (128.0f, 116.0f);
+
+    for (int ring = 0; ring < 4; ++ring)
+    {
+        const float radius = 64.0f + 12.0f * (float) ring;
+        g.setColour (accent.withAlpha (0.85f - 0.2f * (float) ring));
+        Path arc;
+        arc.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, -MathConstants<float>::pi * 0.62f, MathConstants<float>::pi * 0.62f, true);
+        g.strokePath (arc, PathStrokeType (5.0f - (float) ring, PathStrokeType::curved, PathStrokeType::rounded));
+    }
+
+    g.setColour (Colours::black.withAlpha (0.55f));
+    g.fillEllipse (Rectangle<float> (112.0f, 112.0f).withCentre (centre.translated (0.0f, 4.0f)));
+    g.setGradientFill (ColourGradient (Colour (0xff5b5e66), centre.x - 30.0f, centre.y - 40.0f, Colour (0xff17181b), centre.x + 40.0f, centre.y + 50.0f, true));
+    g.fillEllipse (Rectangle<float> (108.0f, 108.0f).withCentre (centre));
+    g.setColour (Colours::white.withAlpha (0.18f));
+    g.drawEllipse (Rectangle<float> (106.0f, 106.0f).withCentre (centre), 1.5f);
+
+    // The pointer turned well up, as a reverb in use would be set.
+    const float angle = MathConstants<float>::pi * 0.25f;
+    Path pointer;
+    pointer.addRoundedRectangle (-8.0f, -50.0f, 16.0f, 68.0f, 6.0f);
+    pointer.addEllipse (-20.0f, -10.0f, 40.0f, 40.0f);
+    pointer.applyTransform (AffineTransform::rotation (angle).translated (centre));
+    g.setColour (Colours::black.withAlpha (0.5f));
+    g.fillPath (pointer, AffineTransform::translation (0.0f, 3.0f));
+    g.setGradientFill (ColourGradient (Colour (0xff2b2c30), centre.x - 30, centre.y - 30, Colour (0xff0c0c0d), centre.x + 30, centre.y + 30, false));
+    g.fillPath (pointer);
+    g.setColour (Colour (0xfff2efe6));
+    g.drawLine ({ centre.getPointOnCircumference (16.0f, angle), centre.getPointOnCircumference (48.0f, angle) }, 4.0f);
+
+    text (g, "TQ5190", { 0, 196, 256, 34 }, 30.0f, legend);
+}
+
 //==============================================================================
 bool write (const File& folder, const String& name, const Image& image)
 {
@@ -464,7 +523,9 @@ int main (int argc, char* argv[])
         && writeBoth (folder, "icon_warning", 325, 454, [] (Graphics& g) { icon (g, 1); })
         && writeBoth (folder, "icon_check", 325, 454, [] (Graphics& g) { icon (g, 3); })
         && writeBoth (folder, "icon_error", 325, 454, [] (Graphics& g) { icon (g, 4); })
-        && writeBoth (folder, "about_panel", 325, 454, aboutPanel);
+        && writeBoth (folder, "about_panel", 325, 454, aboutPanel)
+        && folder.getChildFile ("Icon").createDirectory().wasOk()
+        && write (folder.getChildFile ("Icon"), "dalvune-tq5190", render (256, 256, 1.0f, applicationIcon));
 
     for (auto [name, caption] : { std::pair { "button_ok", "OK" }, std::pair { "button_cancel", "CANCEL" }, std::pair { "button_save", "SAVE" },
                                   std::pair { "button_new_folder", "NEW FOLDER" }, std::pair { "button_overwrite", "OVERWRITE" } })

@@ -11,6 +11,9 @@ packages=(
     libgtest-dev googletest libbenchmark-dev
     clang libclang-rt-14-dev clang-format
     xvfb xauth fonts-dejavu-core
+    # The Debian package: cpack finds the binaries with file and their Depends with
+    # dpkg-shlibdeps; the install tests validate the menu entry.
+    dpkg-dev file desktop-file-utils
 )
 
 missing=()

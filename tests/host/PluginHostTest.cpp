@@ -1,8 +1,10 @@
-// Loads the built VST3 and LV2 through JUCE's hosting classes and checks what a
-// host sees: identity, parameters, programs and channel layouts.
+// Loads the built VST3 and LV2 (or the copies PluginsUnderTest.h is pointed at)
+// through JUCE's hosting classes and checks what a host sees: identity, parameters,
+// programs and channel layouts.
 
 #include "../HostEventLog.h"
 #include "../gui/XErrors.h"
+#include "PluginsUnderTest.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -209,7 +211,7 @@ double tailEnergyAfterImpulse (juce::AudioPluginInstance& instance)
 TEST_F (PluginFormatFixture, Vst3ShowsTheProductToTheHost)
 {
     juce::VST3PluginFormat format;
-    auto instance = load (format, DALVUNE_VST3_PATH);
+    auto instance = load (format, hosttest::vst3Path());
     ASSERT_NE (instance, nullptr);
 
     const auto description = instance->getPluginDescription();
@@ -234,7 +236,7 @@ TEST_F (PluginFormatFixture, Vst3RingsAfterAnImpulseWithEveryModel)
 
     for (float type : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f })
     {
-        auto instance = load (format, DALVUNE_VST3_PATH);
+        auto instance = load (format, hosttest::vst3Path());
         ASSERT_NE (instance, nullptr);
         findParameter (*instance, "reverbType")->setValueNotifyingHost (type);
         EXPECT_GT (tailEnergyAfterImpulse (*instance), 1.0e-4) << findParameter (*instance, "reverbType")->getCurrentValueAsText();
@@ -244,7 +246,7 @@ TEST_F (PluginFormatFixture, Vst3RingsAfterAnImpulseWithEveryModel)
 TEST_F (PluginFormatFixture, Vst3WritesGoThroughTheProcessorsSetter)
 {
     juce::VST3PluginFormat format;
-    auto instance = load (format, DALVUNE_VST3_PATH);
+    auto instance = load (format, hosttest::vst3Path());
     ASSERT_NE (instance, nullptr);
 
     auto* type = findParameter (*instance, "reverbType");
@@ -300,7 +302,7 @@ TEST_F (PluginFormatFixture, Vst3ModelAutomationSwitchesOnTheSameSampleOnEveryRu
 
     for (bool automated : { false, true, true })
     {
-        auto instance = load (format, DALVUNE_VST3_PATH);
+        auto instance = load (format, hosttest::vst3Path());
         ASSERT_NE (instance, nullptr);
         auto* type = findParameter (*instance, "reverbType");
         ASSERT_NE (type, nullptr);
@@ -330,7 +332,7 @@ TEST_F (PluginFormatFixture, Vst3LetsNoNonFiniteSampleThrough)
 
     for (float type : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f })
     {
-        auto instance = load (format, DALVUNE_VST3_PATH);
+        auto instance = load (format, hosttest::vst3Path());
         ASSERT_NE (instance, nullptr);
         findParameter (*instance, "reverbType")->setValue (type);
 
@@ -387,7 +389,7 @@ juce::String ourDocument (juce::AudioPluginInstance& instance)
 TEST_F (PluginFormatFixture, Vst3KeepsEveryDesignedTextAndStoredValue)
 {
     juce::VST3PluginFormat format;
-    auto instance = load (format, DALVUNE_VST3_PATH);
+    auto instance = load (format, hosttest::vst3Path());
     ASSERT_NE (instance, nullptr);
 
     juce::StringArray texts;
@@ -427,7 +429,7 @@ TEST_F (PluginFormatFixture, Vst3ValueBetweenStepsIsAnsweredWithItsStepAndSurviv
 {
     // What a validator writing random values does, through the host's own parameters.
     juce::VST3PluginFormat format;
-    auto instance = load (format, DALVUNE_VST3_PATH);
+    auto instance = load (format, hosttest::vst3Path());
     ASSERT_NE (instance, nullptr);
 
     // clang-format off
@@ -462,7 +464,7 @@ TEST_F (PluginFormatFixture, Vst3ValueBetweenStepsIsAnsweredWithItsStepAndSurviv
 TEST_F (PluginFormatFixture, Vst3BypassOfTheHostFadesBothWays)
 {
     juce::VST3PluginFormat format;
-    auto instance = load (format, DALVUNE_VST3_PATH);
+    auto instance = load (format, hosttest::vst3Path());
     ASSERT_NE (instance, nullptr);
 
     auto* bypass = instance->getBypassParameter();
@@ -554,7 +556,7 @@ TEST_F (PluginFormatFixture, Vst3HostSeesAKnobDragInThePluginsWindowAsOneGesture
     ASSERT_TRUE (mouse.isAvailable()) << "an X server with the XTEST extension";
 
     juce::VST3PluginFormat format;
-    auto instance = load (format, DALVUNE_VST3_PATH);
+    auto instance = load (format, hosttest::vst3Path());
     ASSERT_NE (instance, nullptr);
 
     HostEventLog host;
@@ -598,7 +600,7 @@ TEST_F (PluginFormatFixture, Vst3HostSeesAKnobDragInThePluginsWindowAsOneGesture
 TEST_F (PluginFormatFixture, Lv2ShowsTheProductToTheHost)
 {
     juce::LV2PluginFormat format;
-    const auto found = format.searchPathsForPlugins (juce::FileSearchPath (DALVUNE_LV2_DIR), true, false);
+    const auto found = format.searchPathsForPlugins (juce::FileSearchPath (hosttest::lv2Dir()), true, false);
     ASSERT_TRUE (found.contains (DALVUNE_LV2_URI)) << found.joinIntoString (", ");
 
     auto instance = load (format, DALVUNE_LV2_URI);
@@ -612,7 +614,7 @@ TEST_F (PluginFormatFixture, Lv2ShowsTheProductToTheHost)
 TEST_F (PluginFormatFixture, Vst3OpensItsEditor)
 {
     juce::VST3PluginFormat format;
-    auto instance = load (format, DALVUNE_VST3_PATH);
+    auto instance = load (format, hosttest::vst3Path());
     ASSERT_NE (instance, nullptr);
     openAndCloseEditor (*instance);
     EXPECT_NEAR (findParameter (*instance, "tone")->getValue(), 0.8f, 1.0e-6f);
@@ -621,7 +623,7 @@ TEST_F (PluginFormatFixture, Vst3OpensItsEditor)
 TEST_F (PluginFormatFixture, Lv2OpensItsEditor)
 {
     juce::LV2PluginFormat format;
-    format.searchPathsForPlugins (juce::FileSearchPath (DALVUNE_LV2_DIR), true, false);
+    format.searchPathsForPlugins (juce::FileSearchPath (hosttest::lv2Dir()), true, false);
     auto instance = load (format, DALVUNE_LV2_URI);
     ASSERT_NE (instance, nullptr);
     openAndCloseEditor (*instance);

@@ -1,5 +1,8 @@
 // A minimal VST 2.4 host written against Debian's fst headers: it loads the built
-// .so with dlopen and talks to it through the plain C entry point, as a VST2 host does.
+// .so (or the copy PluginsUnderTest.h is pointed at) with dlopen and talks to it
+// through the plain C entry point, as a VST2 host does.
+
+#include "PluginsUnderTest.h"
 
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
@@ -8,11 +11,21 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <iostream>
 #include <string>
 #include <vector>
 
 namespace
 {
+/** Said before the first test, so that a log shows which copy of the plug-in was checked. */
+class ReportPluginUnderTest : public testing::Environment
+{
+public:
+    void SetUp() override { std::cout << "VST2 under test: " << hosttest::vst2Path() << std::endl; }
+};
+
+[[maybe_unused]] testing::Environment* const reportPluginUnderTest = testing::AddGlobalTestEnvironment (new ReportPluginUnderTest);
+
 t_fstPtrInt hostCallback (AEffect*, int opcode, int, t_fstPtrInt, void*, float)
 {
     switch (opcode)
@@ -29,7 +42,7 @@ class Vst2Plugin
 public:
     Vst2Plugin()
     {
-        library = dlopen (DALVUNE_VST2_PATH, RTLD_NOW | RTLD_LOCAL);
+        library = dlopen (hosttest::vst2Path().c_str(), RTLD_NOW | RTLD_LOCAL);
 
         if (library == nullptr)
             return;

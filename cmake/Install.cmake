@@ -1,0 +1,124 @@
+# Install rules, by component, and the Debian package made from them.
+#
+#   cmake --install build --prefix DIR [--component NAME]
+#
+# Components: vst3, lv2, vst2, standalone, renderer, desktop (the menu entry and its
+# icon), presets (the factory bank), doc (the copyright file). Every install() here
+# names one of them: the package takes exactly these (CPACK_COMPONENTS_ALL), and
+# nothing built for tests or benchmarks is ever installed.
+#
+# Two layouts, chosen when configuring:
+#   system (default): for prefix /usr, where the Debian package puts everything and
+#                     where hosts look for plug-ins installed for every user;
+#   user:             for prefix $HOME, the folders hosts and desktops scan in a home
+#                     (~/.vst3, ~/.lv2, ~/.vst, ~/.local/bin, ~/.local/share/...).
+# scripts/install.sh picks the layout and the prefix and keeps a record of what it
+# installed, for its --uninstall. Its list of folders it must never remove repeats
+# the folders below: keep the two together.
+
+set(DALVUNE_INSTALL_LAYOUT "system" CACHE STRING
+    "Folders cmake --install uses: system (for prefix /usr) or user (for prefix \$HOME)")
+set_property(CACHE DALVUNE_INSTALL_LAYOUT PROPERTY STRINGS system user)
+
+if(DALVUNE_INSTALL_LAYOUT STREQUAL "user")
+    set(dalvune_vst3_dir ".vst3")
+    set(dalvune_lv2_dir ".lv2")
+    set(dalvune_vst2_dir ".vst")
+    set(dalvune_bin_dir ".local/bin")
+    set(dalvune_share_dir ".local/share")
+elseif(DALVUNE_INSTALL_LAYOUT STREQUAL "system")
+    set(dalvune_vst3_dir "lib/vst3")
+    set(dalvune_lv2_dir "lib/lv2")
+    set(dalvune_vst2_dir "lib/vst")
+    set(dalvune_bin_dir "bin")
+    set(dalvune_share_dir "share")
+else()
+    message(FATAL_ERROR "DALVUNE_INSTALL_LAYOUT is \"${DALVUNE_INSTALL_LAYOUT}\": it must be system or user")
+endif()
+
+# The name the Standalone and the desktop entry go by outside the build: a command
+# without spaces or capitals, as a shell user types it.
+set(dalvune_command_name "dalvune-tq5190")
+set(dalvune_data_dir "${dalvune_share_dir}/dalvune-tq5190")
+set(dalvune_doc_dir "${dalvune_share_dir}/doc/dalvune-tq5190")
+set(dalvune_applications_dir "${dalvune_share_dir}/applications")
+set(dalvune_icon_dir "${dalvune_share_dir}/icons/hicolor/256x256/apps")
+
+# The bundles are folders that hosts load whole; the artefact paths are JUCE's own
+# (generator expressions, resolved for the configuration that was built).
+get_target_property(dalvune_vst3_artefact DalvuneTQ5190_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
+get_target_property(dalvune_lv2_artefact DalvuneTQ5190_LV2 JUCE_PLUGIN_ARTEFACT_FILE)
+get_target_property(dalvune_vst2_artefact DalvuneTQ5190_VST JUCE_PLUGIN_ARTEFACT_FILE)
+get_target_property(dalvune_standalone_artefact DalvuneTQ5190_Standalone JUCE_PLUGIN_ARTEFACT_FILE)
+
+install(DIRECTORY "${dalvune_vst3_artefact}" DESTINATION "${dalvune_vst3_dir}" USE_SOURCE_PERMISSIONS COMPONENT vst3)
+install(DIRECTORY "${dalvune_lv2_artefact}" DESTINATION "${dalvune_lv2_dir}" USE_SOURCE_PERMISSIONS COMPONENT lv2)
+install(FILES "${dalvune_vst2_artefact}" DESTINATION "${dalvune_vst2_dir}" COMPONENT vst2)
+install(PROGRAMS "${dalvune_standalone_artefact}" DESTINATION "${dalvune_bin_dir}" RENAME "${dalvune_command_name}" COMPONENT standalone)
+install(TARGETS dalvune-render RUNTIME DESTINATION "${dalvune_bin_dir}" COMPONENT renderer)
+
+install(DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/Resources/Presets/Factory" DESTINATION "${dalvune_data_dir}/presets"
+        COMPONENT presets FILES_MATCHING PATTERN "*.otqp")
+
+install(FILES "${CMAKE_CURRENT_SOURCE_DIR}/Resources/Linux/copyright" DESTINATION "${dalvune_doc_dir}" COMPONENT doc)
+
+# The menu entry starts the Standalone by its full path: ~/.local/bin is not on every
+# desktop session's PATH. The prefix is known only when installing (--prefix, or
+# /usr inside the package), so the entry is written then.
+set(dalvune_desktop_file "${CMAKE_CURRENT_BINARY_DIR}/install/${dalvune_command_name}.desktop")
+install(CODE "
+    set(DALVUNE_DESKTOP_TEMPLATE \"${CMAKE_CURRENT_SOURCE_DIR}/Resources/Linux/dalvune-tq5190.desktop.in\")
+    set(DALVUNE_DESKTOP_FILE \"${dalvune_desktop_file}\")
+    set(DALVUNE_DESKTOP_COMMAND \"${dalvune_bin_dir}/${dalvune_command_name}\")
+    set(DALVUNE_DESKTOP_ICON \"${dalvune_command_name}\")
+    include(\"${CMAKE_CURRENT_SOURCE_DIR}/cmake/WriteDesktopEntry.cmake\")
+    " COMPONENT desktop)
+install(FILES "${dalvune_desktop_file}" DESTINATION "${dalvune_applications_dir}" COMPONENT desktop)
+install(FILES "${CMAKE_CURRENT_SOURCE_DIR}/Resources/Icon/dalvune-tq5190.png" DESTINATION "${dalvune_icon_dir}" COMPONENT desktop)
+
+#==============================================================================
+# The Debian package: cpack -G DEB in the build folder (scripts/package.sh), always
+# from the system layout.
+set(CPACK_GENERATOR "DEB")
+set(CPACK_PACKAGE_NAME "dalvune-tq5190")
+set(CPACK_PACKAGE_VENDOR "Ostrel")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Stereo reverb plug-in with five models (VST3, LV2, VST2, standalone)")
+set(CPACK_PACKAGE_DESCRIPTION "Dalvune TQ5190 by Ostrel is a stereo reverb with five models: Room, Hall, Plate,
+Spring and Shimmer, seven automatable parameters, host programs with A/B compare
+and a preset browser. This package holds the VST3, LV2 and VST2 plug-ins, the
+standalone application, the dalvune-render command-line renderer and the factory
+presets.")
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_COMPONENTS_ALL vst3 lv2 vst2 standalone renderer desktop presets doc)
+
+# One package with every component in it. Packaging as a whole (no per-component
+# packages) would install everything, whatever CPACK_COMPONENTS_ALL says: the list of
+# projects to install names each component once instead, so that the package holds
+# exactly the listed components and an install() of any other goes in no package.
+set(CPACK_DEB_COMPONENT_INSTALL OFF)
+set(CPACK_INSTALL_CMAKE_PROJECTS "")
+foreach(component IN LISTS CPACK_COMPONENTS_ALL)
+    list(APPEND CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR}" "${PROJECT_NAME}" "${component}" "/")
+endforeach()
+
+set(CPACK_DEBIAN_PACKAGE_NAME "${CPACK_PACKAGE_NAME}")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Ostrel")
+set(CPACK_DEBIAN_PACKAGE_SECTION "sound")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${OSTREL_WEBSITE}")
+# Depends comes from the binaries themselves (dpkg-shlibdeps, from dpkg-dev), to which
+# cpack adds the libraries JUCE opens only when the program runs, and so escape it:
+# Xlib and its extension library, without which no window opens; the cursor,
+# multi-screen, resize and render extensions, which it uses when present.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libxcursor1, libxinerama1, libxrandr2, libxrender1")
+
+# The package is made from the install rules as configured: cpack refuses to run on
+# a build folder configured for the user layout (CPackProjectConfig.cmake).
+set(CPACK_DALVUNE_INSTALL_LAYOUT "${DALVUNE_INSTALL_LAYOUT}")
+set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_SOURCE_DIR}/cmake/CPackProjectConfig.cmake")
+
+include(CPack)

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the Debian package, dalvune-tq5190_<version>_<architecture>.deb, in the build
+# folder: the plug-ins, the Standalone (/usr/bin/dalvune-tq5190), dalvune-render, the
+# menu entry and icon, the factory presets and the copyright file, all under /usr,
+# with its Depends worked out from the binaries (dpkg-shlibdeps).
+#
+#   bash scripts/package.sh [--build-dir DIR]
+#   sudo apt install ./build/dalvune-tq5190_1.0.0_amd64.deb
+#
+# Prints the package's path as its last line.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build
+
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --build-dir)
+            [ $# -ge 2 ] && [ -n "$2" ] || { echo "package.sh: --build-dir needs a folder" >&2; exit 2; }
+            build=$2
+            shift
+            ;;
+        --build-dir=*) build=${1#--build-dir=} ;;
+        -h | --help)
+            echo "usage: bash scripts/package.sh [--build-dir DIR]"
+            exit 0
+            ;;
+        *)
+            echo "package.sh: unknown option: $1" >&2
+            echo "usage: bash scripts/package.sh [--build-dir DIR]" >&2
+            exit 2
+            ;;
+    esac
+    shift
+done
+
+source scripts/install-common.sh
+ensure_built "$build"
+
+# The package holds the system layout whatever the folder was last configured for
+# (scripts/install.sh leaves it on the layout of the last install).
+use_install_layout "$build" system
+
+(cd "$build" && cpack -G DEB) > "$build/package.log" 2>&1 || { cat "$build/package.log"; exit 1; }
+deb=$(sed -n 's/^CPack: - package: \(.*\.deb\) generated\.$/\1/p' "$build/package.log" | tail -n 1)
+[ -n "$deb" ] && [ -f "$deb" ] || { cat "$build/package.log"; echo "package.sh: cpack named no package" >&2; exit 1; }
+echo "$deb"
