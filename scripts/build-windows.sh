@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows x64 outputs into build-windows/ with Debian's MinGW-w64:
+# dalvune-render.exe first, then the VST3 bundle, the VST2 DLL and the Standalone.
+#
+#   scripts/build-windows.sh [target ...]    (default: all four, renderer first)
+#
+# Targets: dalvune-render DalvuneTQ5190_VST3 DalvuneTQ5190_VST DalvuneTQ5190_Standalone
+#
+# The static MinGW builds of libpng and libjpeg that Debian lacks are made once from
+# Debian's source packages into build-windows/deps/ (or $DALVUNE_WINDOWS_DEPS_DIR, a
+# folder CI can keep between runs) and reused while their versions stay the same.
+# The Windows build reads and writes WAV and AIFF only (no FLAC, no Ogg Vorbis).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+build="$root/build-windows"
+deps="${DALVUNE_WINDOWS_DEPS_DIR:-$build/deps}"
+prefix="$deps/prefix"
+toolchain="$root/cmake/mingw-w64-x86_64.cmake"
+juce_dir=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5
+jobs=$(nproc 2>/dev/null || echo 2)
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+    targets=(dalvune-render DalvuneTQ5190_VST3 DalvuneTQ5190_VST DalvuneTQ5190_Standalone)
+fi
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+    sudo="sudo"
+fi
+
+# What the cross build needs beyond the Linux build's packages: the POSIX-threads
+# flavour of the cross compiler, zlib for MinGW, and dpkg-source to unpack the
+# source packages of libpng and libjpeg-turbo.
+packages=(
+    cmake juce-modules-source fst-dev
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev
+)
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo apt-get update -qq
+    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# apt-get source needs deb-src entries; Debian's images often carry only deb lines.
+ensure_deb_src() {
+    if apt-cache showsrc libpng1.6 2>/dev/null | grep '^Version:' > /dev/null; then
+        return
+    fi
+    echo "Adding Debian's source archive to apt (/etc/apt/sources.list.d/dalvune-deb-src.sources)" >&2
+    $sudo tee /etc/apt/sources.list.d/dalvune-deb-src.sources > /dev/null <<'EOF'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+    $sudo apt-get update -qq >&2
+}
+
+# Unpacks Debian's source package $1 (upstream code with Debian's patches) into
+# $deps/src/$1 and prints the version taken. Versions are tried newest first: a
+# mirror may list a security update's source before it carries the files.
+fetch_source() {
+    local package=$1 version
+    ensure_deb_src
+    mkdir -p "$deps/download"
+    for version in $(apt-cache showsrc "$package" | awk '/^Version:/ { print $2 }' | sort -r -V); do
+        rm -rf "$deps/download/$package" "$deps/src/$package"
+        mkdir -p "$deps/download/$package" "$deps/src"
+        if (cd "$deps/download/$package" && apt-get source -qq --download-only "$package=$version" > /dev/null 2>&1); then
+            dpkg-source --no-check -x "$deps/download/$package/"*.dsc "$deps/src/$package" > /dev/null
+            rm -rf "$deps/download/$package"
+            echo "$version"
+            return
+        fi
+    done
+    echo "build-windows: no source of $package could be downloaded" >&2
+    exit 1
+}
+
+deps_cmake() {
+    cmake -G "Unix Makefiles" --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release \
+          -DCMAKE_INSTALL_PREFIX="$prefix" "$@" > /dev/null
+}
+
+# libpng: the static library and its headers, nothing else.
+build_libpng() {
+    local version
+    version=$(fetch_source libpng1.6)
+    rm -rf "$deps/build/libpng"
+    deps_cmake -S "$deps/src/libpng1.6" -B "$deps/build/libpng" \
+        -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF
+    cmake --build "$deps/build/libpng" --parallel "$jobs" > /dev/null
+    cmake --install "$deps/build/libpng" > /dev/null
+    echo "$version" > "$prefix/libpng.version"
+}
+
+# libjpeg-turbo: only the libjpeg static library (no TurboJPEG, no tools), and
+# without its SIMD code, which would need nasm: nothing here reads a JPEG, the
+# library is linked only because juce_graphics always compiles its JPEG loader.
+build_libjpeg() {
+    local version
+    version=$(fetch_source libjpeg-turbo)
+    rm -rf "$deps/build/libjpeg"
+    deps_cmake -S "$deps/src/libjpeg-turbo" -B "$deps/build/libjpeg" \
+        -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF
+    cmake --build "$deps/build/libjpeg" --target jpeg-static --parallel "$jobs" > /dev/null
+    mkdir -p "$prefix/include" "$prefix/lib"
+    cp "$deps/build/libjpeg/libjpeg.a" "$prefix/lib/"
+    # jpegint.h too, as Debian's libjpeg62-turbo-dev ships it: JUCE's loader asks
+    # for JPEG_INTERNALS.
+    cp "$deps/build/libjpeg/jconfig.h" "$deps/src/libjpeg-turbo/"{jpeglib.h,jmorecfg.h,jerror.h,jpegint.h} "$prefix/include/"
+    # JUCE includes jpeglib.h inside a namespace of its own, after windows.h, and
+    # then names that namespace's 'boolean'. The Windows jconfig.h declares it only
+    # when rpcndr.h has not done so globally, so the namespace would have none: we
+    # let it always declare it. Same type (unsigned char), so the library agrees.
+    sed -i 's|^#ifndef __RPCNDR_H__.*|#if 1 /* always: see scripts/build-windows.sh */|' "$prefix/include/jconfig.h"
+    grep -q '^#if 1 /\* always' "$prefix/include/jconfig.h" # stops here if a new jconfig.h reads otherwise
+    echo "$version" > "$prefix/libjpeg.version"
+}
+
+# A cached library is kept while Debian still lists the version it was built from
+# (a security update that changes it makes the script build it again), and kept as
+# it is where apt has no source entries to compare with.
+up_to_date() {
+    local package=$1 stamp=$2 listed
+    [ -f "$prefix/$stamp" ] || return 1
+    listed=$(apt-cache showsrc "$package" 2>/dev/null | awk '/^Version:/ { print $2 }')
+    [ -z "$listed" ] || grep -qxF "$(cat "$prefix/$stamp")" <<< "$listed"
+}
+
+start=$(date +%s)
+up_to_date libpng1.6 libpng.version || { echo "Building libpng for MinGW into $prefix"; build_libpng; }
+up_to_date libjpeg-turbo libjpeg.version || { echo "Building libjpeg for MinGW into $prefix"; build_libjpeg; }
+echo "Libraries for MinGW: libpng $(cat "$prefix/libpng.version"), libjpeg-turbo $(cat "$prefix/libjpeg.version") ($(($(date +%s) - start)) s)"
+
+# JUCE_DIR: find_package() searches the MinGW tree only (as it must for libraries),
+# while Debian's JUCE package, with its juceaide for the build machine, lives in
+# the host's /usr/lib.
+cmake -S "$root" -B "$build" --toolchain "$toolchain" \
+      -DCMAKE_BUILD_TYPE=Release \
+      -DJUCE_DIR="$juce_dir" \
+      -DDALVUNE_WINDOWS_DEPS="$prefix" \
+      -DDALVUNE_BUILD_TESTS=OFF > "$build-configure.log" 2>&1 || { cat "$build-configure.log"; exit 1; }
+rm -f "$build-configure.log"
+
+for target in "${targets[@]}"; do
+    target_start=$(date +%s)
+    cmake --build "$build" --target "$target" --parallel "$jobs"
+    echo "build-windows: $target built in $(($(date +%s) - target_start)) s"
+done
+
+# A host on a user's machine has nothing beside the plug-in but Windows itself: any
+# DLL imported that is not part of Windows (MinGW's runtime, zlib1, libpng) is a fault.
+artefacts="$build/DalvuneTQ5190_artefacts/Release"
+status=0
+while IFS= read -r -d '' binary; do
+    imports=$(x86_64-w64-mingw32-objdump -p "$binary" | awk '/DLL Name:/ { print $3 }' | sort -u)
+    foreign=$(grep -i -E '^(lib|zlib|mingw)' <<< "$imports" || true)
+    echo "$(realpath --relative-to="$root" "$binary"): imports $(tr '\n' ' ' <<< "$imports")"
+    if [ -n "$foreign" ]; then
+        echo "build-windows: $binary imports non-system DLLs: $foreign" >&2
+        status=1
+    fi
+done < <(find "$build/renderer" "$artefacts" \( -name '*.exe' -o -name '*.dll' -o -name '*.vst3' \) -type f -print0 2>/dev/null)
+exit $status
