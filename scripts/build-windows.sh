@@ -179,4 +179,27 @@ while IFS= read -r -d '' binary; do
         status=1
     fi
 done < <(find "$build/renderer" "$artefacts" \( -name '*.exe' -o -name '*.dll' -o -name '*.vst3' \) -type f -print0 2>/dev/null)
-exit $status
+[ $status -eq 0 ] || exit $status
+
+# The release zip, when all four outputs were built: stripped copies (a third of the
+# size; nothing here needs symbols), the factory presets and a read-me saying where
+# each part goes, with Windows line endings so that Notepad shows its lines.
+for part in "$build/renderer/dalvune-render.exe" "$artefacts/VST3/Dalvune TQ5190.vst3" \
+            "$artefacts/VST/Dalvune TQ5190.dll" "$artefacts/Standalone/Dalvune TQ5190.exe"; do
+    [ -e "$part" ] || { echo "build-windows: no zip without $(basename "$part")"; exit 0; }
+done
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+name="DalvuneTQ5190-$version-win64"
+stage="$build/zip/$name"
+rm -rf "$build/zip"
+mkdir -p "$stage/VST2" "$stage/VST3" "$stage/Presets"
+cp -R "$artefacts/VST3/Dalvune TQ5190.vst3" "$stage/VST3/"
+cp "$artefacts/VST/Dalvune TQ5190.dll" "$stage/VST2/"
+cp "$artefacts/Standalone/Dalvune TQ5190.exe" "$build/renderer/dalvune-render.exe" "$stage/"
+cp -R "$root/Resources/Presets/Factory" "$stage/Presets/"
+find "$stage" \( -name '*.exe' -o -name '*.dll' -o -name '*.vst3' \) -type f -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
+sed -e "s/@VERSION@/$version/" -e 's/$/\r/' "$root/Resources/Windows/ReadMe.txt" > "$stage/READ ME.txt"
+rm -f "$build/$name.zip"
+(cd "$build/zip" && cmake -E tar cf "$build/$name.zip" --format=zip "$name")
+echo "build-windows: $(realpath --relative-to="$root" "$build/$name.zip") ($(du -h "$build/$name.zip" | cut -f1))"
