@@ -68,9 +68,13 @@ juce::File PresetLibrary::resolveIn (const juce::File& folder, const juce::Strin
 {
     auto path = presetPath;
 
-    // A Windows path into the same product folder on another machine names the same
-    // preset here.
-    if (isForeignAbsolute (path) && ! juce::File::isAbsolutePath (path))
+    // A path into the product's preset folder of another user or machine (a session
+    // made there) names the same preset here, on every platform alike: a Windows
+    // path on Linux, or another user's Documents on Windows. A file that really is
+    // there (a shared disk) is used as it is.
+    const bool absolute = juce::File::isAbsolutePath (path);
+
+    if ((absolute || isForeignAbsolute (path)) && ! (absolute && juce::File (path).existsAsFile()))
     {
         const juce::String marker ("\\Ostrel\\Presets\\DalvuneTQ5190\\");
         const auto at = path.replaceCharacter ('/', '\\').indexOfIgnoreCase (marker);

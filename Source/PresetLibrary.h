@@ -30,7 +30,9 @@ public:
     static bool ensurePresetFolderExists();
 
     /** The file a stored preset path names: backslashes become this platform's
-        separator, an absolute path replaces the folder. */
+        separator, an absolute path replaces the folder, except that a path into this
+        product's preset folder of another user or machine names the preset of the
+        same relative path here (unless that very file exists on this machine). */
     static juce::File resolve (const juce::String& presetPath);
 
     /** The same rule for a path relative to any folder. */

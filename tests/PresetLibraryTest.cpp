@@ -112,6 +112,26 @@ TEST_F (PresetLibraryTest, WindowsPathsFromAnotherMachineKeepTheirNames)
     EXPECT_EQ (PresetLibrary::normalise (windowsPath), windowsPath);
 }
 
+TEST_F (PresetLibraryTest, AnotherUsersLibraryOnThisPlatformMapsHereUnlessTheFileIsThere)
+{
+    // A session saved by another user of the same platform names presets by their
+    // native absolute paths: those name the same preset in this user's library.
+    const auto otherHome = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("dalvune-other-user");
+    const auto otherLibrary = otherHome.getChildFile ("Documents").getChildFile ("Ostrel").getChildFile ("Presets").getChildFile ("DalvuneTQ5190");
+    const auto theirs = otherLibrary.getChildFile ("Halls").getChildFile ("Big Room.otqp");
+    otherHome.deleteRecursively();
+
+    EXPECT_EQ (PresetLibrary::resolve (theirs.getFullPathName()), folder.getChildFile ("Halls/Big Room.otqp"));
+
+    // On a shared disk the file itself is there: it is the one meant.
+    ASSERT_TRUE (theirs.create().wasOk());
+    EXPECT_EQ (PresetLibrary::resolve (theirs.getFullPathName()), theirs);
+    otherHome.deleteRecursively();
+
+    // This user's own absolute paths stay as they are.
+    EXPECT_EQ (PresetLibrary::resolve (folder.getChildFile ("Mine.otqp").getFullPathName()), folder.getChildFile ("Mine.otqp"));
+}
+
 TEST_F (PresetLibraryTest, LoadingIntoChannelBChangesOnlyChannelB)
 {
     processor->setParameter (ParameterTable::tone, 0.9f);
