@@ -23,7 +23,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(dalvune-render DalvuneTQ5190_VST3 DalvuneTQ5190_VST DalvuneTQ5190_Standalone)
+    targets=(dalvune-render DalvuneTQ5190_VST3 DalvuneTQ5190_VST DalvuneTQ5190_Standalone
+             dalvune_windows_host_tests dalvune_windows_vst2_host_tests)
 fi
 
 sudo=""
@@ -145,7 +146,19 @@ up_to_date() {
     [ -z "$listed" ] || grep -qxF "$(cat "$prefix/$stamp")" <<< "$listed"
 }
 
+# GoogleTest for the host tests that run under Wine, from Debian's own sources of it
+# (googletest, installed with the Linux build's packages).
+build_gtest() {
+    rm -rf "$deps/build/gtest"
+    deps_cmake -S /usr/src/googletest -B "$deps/build/gtest" -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=ON
+    cmake --build "$deps/build/gtest" --parallel "$jobs" > /dev/null
+    cmake --install "$deps/build/gtest" > /dev/null
+    dpkg-query -W -f='${Version}' googletest > "$prefix/gtest.version"
+}
+
 start=$(date +%s)
+[ -f "$prefix/gtest.version" ] && [ "$(cat "$prefix/gtest.version")" = "$(dpkg-query -W -f='${Version}' googletest)" ] \
+    || { echo "Building GoogleTest for MinGW into $prefix"; build_gtest; }
 up_to_date libpng1.6 libpng.version || { echo "Building libpng for MinGW into $prefix"; build_libpng; }
 up_to_date libjpeg-turbo libjpeg.version || { echo "Building libjpeg for MinGW into $prefix"; build_libjpeg; }
 echo "Libraries for MinGW: libpng $(cat "$prefix/libpng.version"), libjpeg-turbo $(cat "$prefix/libjpeg.version") ($(($(date +%s) - start)) s)"
@@ -157,7 +170,7 @@ cmake -S "$root" -B "$build" --toolchain "$toolchain" \
       -DCMAKE_BUILD_TYPE=Release \
       -DJUCE_DIR="$juce_dir" \
       -DDALVUNE_WINDOWS_DEPS="$prefix" \
-      -DDALVUNE_BUILD_TESTS=OFF > "$build-configure.log" 2>&1 || { cat "$build-configure.log"; exit 1; }
+      -DDALVUNE_BUILD_TESTS=ON > "$build-configure.log" 2>&1 || { cat "$build-configure.log"; exit 1; }
 rm -f "$build-configure.log"
 
 for target in "${targets[@]}"; do
@@ -180,6 +193,12 @@ while IFS= read -r -d '' binary; do
     fi
 done < <(find "$build/renderer" "$artefacts" \( -name '*.exe' -o -name '*.dll' -o -name '*.vst3' \) -type f -print0 2>/dev/null)
 [ $status -eq 0 ] || exit $status
+
+# The host tests under Wine, when it is installed (the tests' own Wine prefix and a
+# virtual display when there is none).
+if grep -q '^DALVUNE_WINE:FILEPATH=/' "$build/CMakeCache.txt" && [ -e "$build/tests/windows/dalvune_windows_vst2_host_tests.exe" ]; then
+    (cd "$build" && ctest -L windows --output-on-failure)
+fi
 
 # The release zip, when all four outputs were built: stripped copies (a third of the
 # size; nothing here needs symbols), the factory presets and a read-me saying where

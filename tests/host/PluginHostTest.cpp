@@ -3,15 +3,18 @@
 // programs and channel layouts.
 
 #include "../HostEventLog.h"
-#include "../gui/XErrors.h"
 #include "PluginsUnderTest.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
+#if JUCE_LINUX
+#include "../gui/XErrors.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -157,7 +160,9 @@ void checkParameterKinds (juce::AudioPluginInstance& instance, bool formatHasTog
 /** Opens the plug-in's editor in a window as a host does, lets it run, and closes it. */
 void openAndCloseEditor (juce::AudioPluginInstance& instance)
 {
+#if JUCE_LINUX
     guitest::ignoreXErrors();
+#endif
     std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
 
@@ -510,6 +515,8 @@ TEST_F (PluginFormatFixture, Vst3BypassOfTheHostFadesBothWays)
     EXPECT_FLOAT_EQ (findParameter (*instance, "onBypass")->getValue(), 1.0f) << "the plug-in's own switch is untouched";
 }
 
+#if JUCE_LINUX
+// The X server moves the real pointer; other platforms have no such test extension.
 /** The X server's pointer, moved and pressed as a person does, over whatever window
     lies under it: the plug-in's own window inside the host's. */
 class RealMouse
@@ -597,6 +604,9 @@ TEST_F (PluginFormatFixture, Vst3HostSeesAKnobDragInThePluginsWindowAsOneGesture
     instance->removeListener (&host);
 }
 
+#endif
+
+#if JUCE_PLUGINHOST_LV2
 TEST_F (PluginFormatFixture, Lv2ShowsTheProductToTheHost)
 {
     juce::LV2PluginFormat format;
@@ -611,6 +621,8 @@ TEST_F (PluginFormatFixture, Lv2ShowsTheProductToTheHost)
     EXPECT_GT (tailEnergyAfterImpulse (*instance), 1.0e-4);
 }
 
+#endif
+
 TEST_F (PluginFormatFixture, Vst3OpensItsEditor)
 {
     juce::VST3PluginFormat format;
@@ -620,6 +632,7 @@ TEST_F (PluginFormatFixture, Vst3OpensItsEditor)
     EXPECT_NEAR (findParameter (*instance, "tone")->getValue(), 0.8f, 1.0e-6f);
 }
 
+#if JUCE_PLUGINHOST_LV2
 TEST_F (PluginFormatFixture, Lv2OpensItsEditor)
 {
     juce::LV2PluginFormat format;
@@ -628,4 +641,5 @@ TEST_F (PluginFormatFixture, Lv2OpensItsEditor)
     ASSERT_NE (instance, nullptr);
     openAndCloseEditor (*instance);
 }
+#endif
 } // namespace

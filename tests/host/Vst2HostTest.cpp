@@ -1,6 +1,7 @@
 // A minimal VST 2.4 host written against Debian's fst headers: it loads the built
-// .so (or the copy PluginsUnderTest.h is pointed at) with dlopen and talks to it
-// through the plain C entry point, as a VST2 host does.
+// shared library (or the copy PluginsUnderTest.h is pointed at) as this platform
+// loads libraries and talks to it through the plain C entry point, as a VST2 host
+// does.
 
 #include "PluginsUnderTest.h"
 
@@ -8,7 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <cstring>
 #include <iostream>
@@ -26,6 +33,45 @@ public:
 
 [[maybe_unused]] testing::Environment* const reportPluginUnderTest = testing::AddGlobalTestEnvironment (new ReportPluginUnderTest);
 
+/** The library's handle, opened, searched and closed as this platform does it. */
+void* openLibrary (const std::string& path)
+{
+#ifdef _WIN32
+    return reinterpret_cast<void*> (LoadLibraryA (path.c_str()));
+#else
+    return dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+#endif
+}
+
+void* findEntry (void* library, const char* name)
+{
+#ifdef _WIN32
+    return reinterpret_cast<void*> (GetProcAddress (static_cast<HMODULE> (library), name));
+#else
+    return dlsym (library, name);
+#endif
+}
+
+/** Why the last openLibrary failed, in the platform's words. */
+std::string loadError()
+{
+#ifdef _WIN32
+    return "Windows error " + std::to_string (GetLastError());
+#else
+    const char* reason = dlerror();
+    return reason != nullptr ? reason : "";
+#endif
+}
+
+void closeLibrary (void* library)
+{
+#ifdef _WIN32
+    FreeLibrary (static_cast<HMODULE> (library));
+#else
+    dlclose (library);
+#endif
+}
+
 t_fstPtrInt hostCallback (AEffect*, int opcode, int, t_fstPtrInt, void*, float)
 {
     switch (opcode)
@@ -42,13 +88,13 @@ class Vst2Plugin
 public:
     Vst2Plugin()
     {
-        library = dlopen (hosttest::vst2Path().c_str(), RTLD_NOW | RTLD_LOCAL);
+        library = openLibrary (hosttest::vst2Path());
 
         if (library == nullptr)
             return;
 
         using Entry = AEffect* (*) (audioMasterCallback);
-        auto entry = reinterpret_cast<Entry> (dlsym (library, "VSTPluginMain"));
+        auto entry = reinterpret_cast<Entry> (findEntry (library, "VSTPluginMain"));
 
         if (entry != nullptr)
             effect = entry ((audioMasterCallback) hostCallback);
@@ -63,7 +109,7 @@ public:
             dispatch (effClose);
 
         if (library != nullptr)
-            dlclose (library);
+            closeLibrary (library);
     }
 
     t_fstPtrInt dispatch (int opcode, int index = 0, t_fstPtrInt value = 0, void* ptr = nullptr, float opt = 0.0f)
@@ -85,7 +131,7 @@ public:
 TEST (Vst2Host, LoadsAndReportsTheProduct)
 {
     Vst2Plugin plugin;
-    ASSERT_NE (plugin.library, nullptr) << dlerror();
+    ASSERT_NE (plugin.library, nullptr) << loadError();
     ASSERT_NE (plugin.effect, nullptr);
 
     EXPECT_EQ (plugin.effect->magic, kEffectMagic);
