@@ -9,7 +9,6 @@
 function(dalvune_embed_factory_presets root output)
     file(GLOB_RECURSE presets CONFIGURE_DEPENDS RELATIVE "${root}" "${root}/*.otqp")
     list(SORT presets)
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${presets})
 
     set(arrays "")
     set(table "")
