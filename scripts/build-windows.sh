@@ -32,25 +32,11 @@ if [ "$(id -u)" -ne 0 ]; then
     sudo="sudo"
 fi
 
-# What the cross build needs beyond the Linux build's packages: the POSIX-threads
-# flavour of the cross compiler, zlib for MinGW, and dpkg-source to unpack the
-# source packages of libpng and libjpeg-turbo.
-packages=(
-    cmake juce-modules-source fst-dev
-    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev
-)
-missing=()
-for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$p")
-    fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    $sudo apt-get update -qq
-    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+# What the cross build needs beyond the Linux build's packages (which bring JUCE, the
+# fst headers and GoogleTest's sources): the POSIX-threads flavour of the cross
+# compiler, zlib for MinGW, and dpkg-source to unpack the source packages of libpng
+# and libjpeg-turbo.
+bash "$root/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev
 
 # apt-get source needs deb-src entries; Debian's images often carry only deb lines.
 ensure_deb_src() {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the project needs from Debian 12's archive. Costs seconds when
-# everything is already there: apt is only asked for what is missing.
+# Installs what the project needs from Debian 12's archive, and any further packages
+# named as arguments (scripts/build-windows.sh names its cross compiler). Costs
+# seconds when everything is already there: apt is only asked for what is missing.
 set -euo pipefail
 
 packages=(
@@ -14,6 +15,7 @@ packages=(
     # The Debian package: cpack finds the binaries with file and their Depends with
     # dpkg-shlibdeps; the install tests validate the menu entry.
     dpkg-dev file desktop-file-utils
+    "$@"
 )
 
 missing=()
