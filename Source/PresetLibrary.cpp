@@ -152,7 +152,24 @@ std::optional<juce::File> PresetLibrary::followLinks (const juce::File& file)
 
         // The link's text is read against the real folder it sits in, component by
         // component, exactly as the system resolves it.
-        const auto target = next.getNativeLinkedTarget();
+        auto target = next.getNativeLinkedTarget();
+
+        if (target.isEmpty())
+        {
+            // A reparse point that is no link whose text Windows gives: a folder kept
+            // by a cloud service (Documents under OneDrive), or a Unix link under Wine.
+            // It stands for where the system finds it, or for itself.
+            const auto resolved = next.getLinkedTarget();
+
+            if (resolved == next)
+            {
+                current = next;
+                continue;
+            }
+
+            target = resolved.getFullPathName();
+        }
+
         juce::StringArray targetComponents;
 
         if (juce::File::isAbsolutePath (target))

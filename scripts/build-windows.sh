@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows x64 outputs into build-windows/ with Debian's MinGW-w64:
-# dalvune-render.exe first, then the VST3 bundle, the VST2 DLL and the Standalone.
+# dalvune-render.exe first, then the VST3 bundle, the VST2 DLL and the Standalone,
+# then the Windows test programs; runs the Windows tests under Wine and makes the
+# release zip.
 #
-#   scripts/build-windows.sh [target ...]    (default: all four, renderer first)
+#   scripts/build-windows.sh [target ...]    (default: all of them, renderer first)
 #
 # Targets: dalvune-render DalvuneTQ5190_VST3 DalvuneTQ5190_VST DalvuneTQ5190_Standalone
+#          dalvune_windows_host_tests dalvune_windows_vst2_host_tests
+#          dalvune_windows_unit_tests dalvune_windows_renderer_tests
 #
 # The static MinGW builds of libpng and libjpeg that Debian lacks are made once from
 # Debian's source packages into build-windows/deps/ (or $DALVUNE_WINDOWS_DEPS_DIR, a
@@ -22,9 +26,12 @@ juce_dir=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5
 jobs=$(nproc 2>/dev/null || echo 2)
 
 targets=("$@")
+run_tests=0
 if [ ${#targets[@]} -eq 0 ]; then
+    run_tests=1
     targets=(dalvune-render DalvuneTQ5190_VST3 DalvuneTQ5190_VST DalvuneTQ5190_Standalone
-             dalvune_windows_host_tests dalvune_windows_vst2_host_tests)
+             dalvune_windows_host_tests dalvune_windows_vst2_host_tests dalvune_windows_unit_tests
+             dalvune_windows_renderer_tests)
 fi
 
 sudo=""
@@ -34,9 +41,9 @@ fi
 
 # What the cross build needs beyond the Linux build's packages (which bring JUCE, the
 # fst headers and GoogleTest's sources): the POSIX-threads flavour of the cross
-# compiler, zlib for MinGW, and dpkg-source to unpack the source packages of libpng
-# and libjpeg-turbo.
-bash "$root/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev
+# compiler, zlib for MinGW, dpkg-source to unpack the source packages of libpng and
+# libjpeg-turbo, and Wine to run the Windows tests.
+bash "$root/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev wine64
 
 # apt-get source needs deb-src entries; Debian's images often carry only deb lines.
 ensure_deb_src() {
@@ -149,6 +156,15 @@ up_to_date libpng1.6 libpng.version || { echo "Building libpng for MinGW into $p
 up_to_date libjpeg-turbo libjpeg.version || { echo "Building libjpeg for MinGW into $prefix"; build_libjpeg; }
 echo "Libraries for MinGW: libpng $(cat "$prefix/libpng.version"), libjpeg-turbo $(cat "$prefix/libjpeg.version") ($(($(date +%s) - start)) s)"
 
+# The tests comparing the two builds (renders, presets, the Standalone's window) take
+# the Linux build's renderer and window test program from build/, when it has been
+# configured: those two are brought up to date first.
+linux_build=""
+if [ -f "$root/build/CMakeCache.txt" ]; then
+    linux_build="$root/build"
+    cmake --build "$linux_build" --target dalvune-render dalvune_wine_standalone_tests --parallel "$jobs" > /dev/null
+fi
+
 # JUCE_DIR: find_package() searches the MinGW tree only (as it must for libraries),
 # while Debian's JUCE package, with its juceaide for the build machine, lives in
 # the host's /usr/lib.
@@ -156,7 +172,8 @@ cmake -S "$root" -B "$build" --toolchain "$toolchain" \
       -DCMAKE_BUILD_TYPE=Release \
       -DJUCE_DIR="$juce_dir" \
       -DDALVUNE_WINDOWS_DEPS="$prefix" \
-      -DDALVUNE_BUILD_TESTS=ON > "$build-configure.log" 2>&1 || { cat "$build-configure.log"; exit 1; }
+      -DDALVUNE_BUILD_TESTS=ON \
+      -DDALVUNE_LINUX_BUILD_DIR="$linux_build" > "$build-configure.log" 2>&1 || { cat "$build-configure.log"; exit 1; }
 rm -f "$build-configure.log"
 
 for target in "${targets[@]}"; do
@@ -180,9 +197,11 @@ while IFS= read -r -d '' binary; do
 done < <(find "$build/renderer" "$artefacts" \( -name '*.exe' -o -name '*.dll' -o -name '*.vst3' \) -type f -print0 2>/dev/null)
 [ $status -eq 0 ] || exit $status
 
-# The host tests under Wine, when it is installed (the tests' own Wine prefix and a
-# virtual display when there is none).
-if grep -q '^DALVUNE_WINE:FILEPATH=/' "$build/CMakeCache.txt" && [ -e "$build/tests/windows/dalvune_windows_vst2_host_tests.exe" ]; then
+# The Windows tests under Wine (installed above), in the tests' own Wine prefix and on
+# a virtual display when there is none; after a full build only, which builds them.
+if [ $run_tests -eq 1 ]; then
+    grep -q '^DALVUNE_WINE:FILEPATH=/' "$build/CMakeCache.txt" \
+        || { echo "build-windows: no Wine found to run the Windows tests" >&2; exit 1; }
     (cd "$build" && ctest -L windows --output-on-failure)
 fi
 

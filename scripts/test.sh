@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs, builds and runs every test: the source layout, unit, DSP, renderer, the
 # editor in real windows, the built plug-ins loaded as hosts load them, the threading
-# tests under ThreadSanitizer, then the fuzz targets (seed corpus replayed, 30 s of
-# fuzzing each).
+# tests under ThreadSanitizer, the fuzz targets (seed corpus replayed, 30 s of fuzzing
+# each), then the Windows build cross-compiled and tested under Wine against this one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,3 +22,4 @@ fi
 
 bash scripts/tsan.sh
 bash scripts/fuzz.sh "${DALVUNE_FUZZ_SECONDS:-30}"
+bash scripts/build-windows.sh

@@ -49,8 +49,9 @@ std::map<juce::String, juce::File> committedBank()
 class FactoryBankInstall : public testing::Test
 {
 protected:
-    FactoryBankInstall() { documents.deleteRecursively(); }
-    ~FactoryBankInstall() override { documents.deleteRecursively(); }
+    // Ours only: the documents folder may be a link (Wine makes it one to the home).
+    FactoryBankInstall() { documents.getChildFile ("Ostrel").deleteRecursively(); }
+    ~FactoryBankInstall() override { documents.getChildFile ("Ostrel").deleteRecursively(); }
 
     juce::File folder = PresetLibrary::getPresetFolder();
     juce::File documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
@@ -113,7 +114,15 @@ TEST_F (FactoryBankInstall, APresetFolderLinkedOutsideTheDocumentsStillTakesTheB
     const auto elsewhere = juce::File::createTempFile ("-library");
     ASSERT_TRUE (elsewhere.createDirectory().wasOk());
     ASSERT_TRUE (folder.getParentDirectory().createDirectory().wasOk());
-    ASSERT_TRUE (elsewhere.createSymbolicLink (folder, true));
+    if (! elsewhere.createSymbolicLink (folder, true))
+    {
+        elsewhere.deleteRecursively();
+#if JUCE_WINDOWS
+        GTEST_SKIP() << "this system makes no symbolic links (Wine)";
+#else
+        FAIL() << "no symbolic link could be made at " << folder.getFullPathName();
+#endif
+    }
 
     EXPECT_EQ (FactoryPresets::installIfMissing(), (int) FactoryPresets::entries().size());
     EXPECT_TRUE (elsewhere.getChildFile ("Factory/Springs/Surf Spring.otqp").existsAsFile());

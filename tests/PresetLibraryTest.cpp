@@ -227,6 +227,7 @@ struct WriteCase
     const char* what;
     std::function<juce::File (const juce::File& folder, const juce::File& outside)> target;
     bool allowed;
+    bool throughLink = false;
 };
 
 class PresetWritePolicy : public PresetLibraryTest,
@@ -240,14 +241,27 @@ TEST_P (PresetWritePolicy, OnlyFilesReallyInsideTheFolderMayBeWritten)
     outside.getChildFile ("LinkTarget").createDirectory();
 
     const auto link = [] (const juce::File& at, const juce::String& target) {
-        ASSERT_TRUE (juce::File::createSymbolicLink (at, target, true)) << at.getFullPathName();
+        return juce::File::createSymbolicLink (at, target, true);
     };
 
-    link (folder.getChildFile ("Escape"), outside.getChildFile ("LinkTarget").getFullPathName());
-    link (folder.getChildFile ("Pointer.otqp"), outside.getChildFile ("victim.txt").getFullPathName());
-    link (folder.getChildFile ("Inside"), folder.getChildFile ("Halls").getFullPathName());
-    link (folder.getChildFile ("Halls/Up"), "../..");
-    link (folder.getChildFile ("Loop"), folder.getChildFile ("Loop").getFullPathName());
+    // Wine makes no symbolic links: there the cases that need one are skipped, and
+    // left to the Linux build.
+    if (link (folder.getChildFile ("Escape"), outside.getChildFile ("LinkTarget").getFullPathName()))
+    {
+        ASSERT_TRUE (link (folder.getChildFile ("Pointer.otqp"), outside.getChildFile ("victim.txt").getFullPathName()));
+        ASSERT_TRUE (link (folder.getChildFile ("Inside"), folder.getChildFile ("Halls").getFullPathName()));
+        ASSERT_TRUE (link (folder.getChildFile ("Halls/Up"), "../.."));
+        ASSERT_TRUE (link (folder.getChildFile ("Loop"), folder.getChildFile ("Loop").getFullPathName()));
+    }
+    else
+    {
+#if JUCE_WINDOWS
+        if (GetParam().throughLink)
+            GTEST_SKIP() << "this system makes no symbolic links";
+#else
+        FAIL() << "no symbolic link could be made in " << folder.getFullPathName();
+#endif
+    }
 
     const auto target = GetParam().target (folder, outside);
     EXPECT_EQ (PresetLibrary::mayWrite (target), GetParam().allowed) << GetParam().what << ": " << target.getFullPathName();
@@ -267,11 +281,11 @@ INSTANTIATE_TEST_SUITE_P (Table, PresetWritePolicy, testing::Values (
     WriteCase { "stored path with dot-dot", [] (auto&, auto&) { return PresetLibrary::resolve ("..\\..\\..\\escape.otqp"); }, false },
     WriteCase { "dot-dot staying inside", [] (auto&, auto&) { return PresetLibrary::resolve ("Halls\\..\\ok.otqp"); }, true },
     WriteCase { "absolute path outside", [] (auto&, auto& o) { return PresetLibrary::resolve (o.getChildFile ("x.otqp").getFullPathName()); }, false },
-    WriteCase { "folder link leading outside", [] (auto& f, auto&) { return f.getChildFile ("Escape/x.otqp"); }, false },
-    WriteCase { "file link leading outside", [] (auto& f, auto&) { return f.getChildFile ("Pointer.otqp"); }, false },
-    WriteCase { "link staying inside", [] (auto& f, auto&) { return f.getChildFile ("Inside/x.otqp"); }, true },
-    WriteCase { "relative link climbing out", [] (auto& f, auto&) { return f.getChildFile ("Halls/Up/x.otqp"); }, false },
-    WriteCase { "link loop", [] (auto& f, auto&) { return f.getChildFile ("Loop/x.otqp"); }, false },
+    WriteCase { "folder link leading outside", [] (auto& f, auto&) { return f.getChildFile ("Escape/x.otqp"); }, false, true },
+    WriteCase { "file link leading outside", [] (auto& f, auto&) { return f.getChildFile ("Pointer.otqp"); }, false, true },
+    WriteCase { "link staying inside", [] (auto& f, auto&) { return f.getChildFile ("Inside/x.otqp"); }, true, true },
+    WriteCase { "relative link climbing out", [] (auto& f, auto&) { return f.getChildFile ("Halls/Up/x.otqp"); }, false, true },
+    WriteCase { "link loop", [] (auto& f, auto&) { return f.getChildFile ("Loop/x.otqp"); }, false, true },
     WriteCase { "the folder itself", [] (auto& f, auto&) { return f; }, false },
     WriteCase { "thousands of folders deep", [] (auto&, auto&) { return PresetLibrary::resolve (juce::String::repeatedString ("a\\", 3000) + "x.otqp"); }, false },
     WriteCase { "an existing subfolder", [] (auto& f, auto&) { return f.getChildFile ("Halls"); }, false }),

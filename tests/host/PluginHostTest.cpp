@@ -3,6 +3,7 @@
 // programs and channel layouts.
 
 #include "../HostEventLog.h"
+#include "../dsp/GoldenRender.h"
 #include "PluginsUnderTest.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -245,6 +246,56 @@ TEST_F (PluginFormatFixture, Vst3RingsAfterAnImpulseWithEveryModel)
         ASSERT_NE (instance, nullptr);
         findParameter (*instance, "reverbType")->setValueNotifyingHost (type);
         EXPECT_GT (tailEnergyAfterImpulse (*instance), 1.0e-4) << findParameter (*instance, "reverbType")->getCurrentValueAsText();
+    }
+}
+
+/** The host's view of the sound: an impulse through every model, stored from the Linux
+    build. That build must give the same bits; a build whose maths library rounds a
+    sine or a power otherwise (Windows) passes DALVUNE_GOLDEN_TOLERANCE. */
+TEST_F (PluginFormatFixture, Vst3ImpulseThroughEveryModelIsTheStoredRender)
+{
+    juce::VST3PluginFormat format;
+
+    for (const char* model : { "Room", "Hall", "Plate", "Spring", "Shimmer" })
+    {
+        auto instance = load (format, hosttest::vst3Path());
+        ASSERT_NE (instance, nullptr);
+
+        // Settings off their defaults, and different left and right input, so that a
+        // control or a path mixing the channels differently shows.
+        const std::pair<const char*, float> settings[] = { { "stereoOn", 1.0f }, { "reverb", 0.6f }, { "tone", 0.4f }, { "wetLevel", 0.7f }, { "dryLevel", 0.3f } };
+        auto* type = findParameter (*instance, "reverbType");
+        type->setValueNotifyingHost (type->getValueForText (model));
+        ASSERT_EQ (type->getCurrentValueAsText(), model);
+
+        for (auto [id, value] : settings)
+            findParameter (*instance, id)->setValueNotifyingHost (value);
+
+        instance->enableAllBuses();
+        instance->prepareToPlay (48000.0, 512);
+
+        constexpr int blocks = 24;
+        std::vector<float> left, right;
+        juce::AudioBuffer<float> block (2, 512);
+        juce::MidiBuffer midi;
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            block.clear();
+
+            if (b == 0)
+            {
+                block.setSample (0, 0, 1.0f);
+                block.setSample (1, 97, -0.5f);
+            }
+
+            instance->processBlock (block, midi);
+            left.insert (left.end(), block.getReadPointer (0), block.getReadPointer (0) + 512);
+            right.insert (right.end(), block.getReadPointer (1), block.getReadPointer (1) + 512);
+        }
+
+        instance->releaseResources();
+        GoldenRender::check ("vst3-" + juce::String (model).toLowerCase() + "-48000", left, right);
     }
 }
 
