@@ -1,10 +1,14 @@
 #include "DalvuneTQ5190AudioProcessorEditor.h"
 
 #include "DalvuneTQ5190AudioProcessor.h"
+#include "EditorSettings.h"
 #include "FactoryPresets.h"
 #include "ParameterTable.h"
 #include "PresetLibrary.h"
 #include "gui/OstrelArtwork.h"
+
+#include <cmath>
+#include <iterator>
 
 namespace
 {
@@ -120,6 +124,19 @@ DalvuneTQ5190AudioProcessorEditor::DalvuneTQ5190AudioProcessorEditor (DalvuneTQ5
     alert_->setRestoresParentModal (false);
     addChildComponent (*alert_);
 
+    setUpKeyboardAndAccessibility();
+
+    // Larger sizes keep the designed proportions; the corner draws nothing until the
+    // mouse is over it, so the panel shows only its artwork.
+    setResizable (true, false);
+    setResizeLimits (designedWidth, designedHeight, designedWidth * 2, designedHeight * 2);
+    getConstrainer()->setFixedAspectRatio ((double) designedWidth / (double) designedHeight);
+    resizeCorner_ = std::make_unique<OstrelResizeCorner> ("resizeCorner_", this, getConstrainer());
+    addAndMakeVisible (*resizeCorner_);
+
+    rememberedScale = EditorSettings::loadScale();
+    setScale (rememberedScale);
+
     // The first tick refreshes everything from the processor.
     processor.presetChanged = true;
     processor.parametersChanged = true;
@@ -133,6 +150,9 @@ DalvuneTQ5190AudioProcessorEditor::DalvuneTQ5190AudioProcessorEditor (DalvuneTQ5
 DalvuneTQ5190AudioProcessorEditor::~DalvuneTQ5190AudioProcessorEditor()
 {
     stopTimer();
+
+    if (ticksUntilScaleIsSaved > 0)
+        EditorSettings::saveScale (scale);
 
     // A host may close the window in the middle of a drag.
     for (int index = 0; index < ParameterTable::count; ++index)
@@ -151,7 +171,129 @@ DalvuneTQ5190AudioProcessorEditor::~DalvuneTQ5190AudioProcessorEditor()
 
 void DalvuneTQ5190AudioProcessorEditor::paint (juce::Graphics& g)
 {
+    if (scale != 1.0f)
+        g.addTransform (juce::AffineTransform::scale (scale));
+
     OstrelArtwork::drawWhole (g, backgroundImage, backgroundHiRes, 0, 0);
+}
+
+//==============================================================================
+void DalvuneTQ5190AudioProcessorEditor::setUpKeyboardAndAccessibility()
+{
+    // What a screen reader calls each control, and the order Tab takes: reading order,
+    // row by row. The bound controls read their values as the host shows them.
+    setTitle ("Dalvune TQ5190");
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+    setWantsKeyboardFocus (true);
+
+    // clang-format off
+    const std::pair<juce::Component*, const char*> controls[] = {
+        { fileButton_.get(),       "File" },
+        { presetMenu_.get(),       "Preset" },
+        { presetDecButton_.get(),  "Previous Preset" },
+        { presetIncButton_.get(),  "Next Preset" },
+        { abButton_.get(),         "Channel B" },
+        { abCopyButton_.get(),     "Copy A to B" },
+        { stereoOnButton_.get(),   "Stereo" },
+        { reverbKnob_.get(),       "Reverb" },
+        { toneKnob_.get(),         "Tone" },
+        { wetLevelKnob_.get(),     "Wet Level" },
+        { dryLevelKnob_.get(),     "Dry Level" },
+        { reverbTypeKnob_.get(),   "Reverb Type" },
+        { bypassButton_.get(),     "On/Bypass" },
+        { aboutShowButton_.get(),  "About Dalvune TQ5190" },
+    };
+    // clang-format on
+
+    std::vector<juce::Component*> followed;
+    int order = 1;
+
+    for (auto [control, title] : controls)
+    {
+        control->setTitle (title);
+        control->setWantsKeyboardFocus (true);
+        control->setMouseClickGrabsKeyboardFocus (false);
+        control->setExplicitFocusOrder (order++);
+        followed.push_back (control);
+    }
+
+    for (auto* knob : { static_cast<juce::Slider*> (reverbKnob_.get()), static_cast<juce::Slider*> (toneKnob_.get()),
+                        static_cast<juce::Slider*> (wetLevelKnob_.get()), static_cast<juce::Slider*> (dryLevelKnob_.get()),
+                        static_cast<juce::Slider*> (reverbTypeKnob_.get()) })
+    {
+        const int index = parameterOf (knob);
+        knob->textFromValueFunction = [index] (double value) { return ParameterTable::textFor (index, (float) value); };
+    }
+
+    focusRing_ = std::make_unique<OstrelFocusRing> ("focusRing_");
+    focusRing_->follow (followed);
+    addChildComponent (*focusRing_);
+}
+
+void DalvuneTQ5190AudioProcessorEditor::setScale (float newScale)
+{
+    scale = EditorSettings::sanitise (newScale);
+    const auto width = juce::roundToInt ((float) designedWidth * scale);
+    const auto height = juce::roundToInt ((float) designedHeight * scale);
+
+    if (getWidth() == width && getHeight() == height)
+        resized();
+    else
+        setSize (width, height);
+}
+
+void DalvuneTQ5190AudioProcessorEditor::resized()
+{
+    // A size that is not the one the current scale gives comes from outside (the
+    // corner, the host's frame): the scale follows the width.
+    if (getWidth() != juce::roundToInt ((float) designedWidth * scale))
+        scale = EditorSettings::sanitise ((float) getWidth() / (float) designedWidth);
+
+    const auto transform = scale == 1.0f ? juce::AffineTransform() : juce::AffineTransform::scale (scale);
+
+    for (auto* child : getChildren())
+        if (child != resizeCorner_.get())
+            child->setTransform (transform);
+
+    if (resizeCorner_ != nullptr)
+    {
+        const int size = OstrelResizeCorner::size;
+        resizeCorner_->setBounds (getWidth() - size, getHeight() - size, size, size);
+        resizeCorner_->toFront (false);
+    }
+
+    // Saved once the size has stayed the same for half a second (a drag resizes many
+    // times).
+    if (scale != rememberedScale)
+        ticksUntilScaleIsSaved = 25;
+
+    repaint();
+}
+
+bool DalvuneTQ5190AudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    const bool focusIsInside = focused != nullptr && isParentOf (focused);
+
+    // Nothing on the panel has the focus yet: Tab goes to the first control, Shift+Tab
+    // to the last.
+    if (key.isKeyCode (juce::KeyPress::tabKey) && ! focusIsInside)
+    {
+        (key.getModifiers().isShiftDown() ? static_cast<juce::Component&> (*aboutShowButton_) : *fileButton_).grabKeyboardFocus();
+        return true;
+    }
+
+    // Space presses the focused button, as Return does (the dialogs' buttons too).
+    if (key.isKeyCode (juce::KeyPress::spaceKey) && focusIsInside)
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (focused); button != nullptr && button->isEnabled())
+        {
+            button->triggerClick();
+            return true;
+        }
+    }
+
+    return false;
 }
 
 //==============================================================================
@@ -292,10 +434,11 @@ void DalvuneTQ5190AudioProcessorEditor::raisePresetAndParameterFlags()
 void DalvuneTQ5190AudioProcessorEditor::showCopyImage (bool channelB)
 {
     giveArtwork (*abCopyButton_, channelB ? Art::copyBToA : Art::copyAToB);
+    abCopyButton_->setTitle (channelB ? "Copy B to A" : "Copy A to B");
 }
 
 //==============================================================================
-juce::PopupMenu DalvuneTQ5190AudioProcessorEditor::createFileMenu()
+juce::PopupMenu DalvuneTQ5190AudioProcessorEditor::createFileMenu (float currentScale)
 {
     juce::PopupMenu menu;
     menu.addItem (savePresetItem, "Save Preset");
@@ -306,6 +449,16 @@ juce::PopupMenu DalvuneTQ5190AudioProcessorEditor::createFileMenu()
     menu.addItem (userManualItem, "User Manual");
     menu.addSeparator();
     menu.addItem (websiteItem, "Ostrel Website");
+
+    // Below the designed items: the editor's size, remembered for new editors.
+    juce::PopupMenu sizes;
+    int id = firstSizeItem;
+
+    for (float step : EditorSettings::scaleSteps)
+        sizes.addItem (id++, juce::String (juce::roundToInt (step * 100.0f)) + " %", true, std::abs (step - currentScale) < 0.001f);
+
+    menu.addSeparator();
+    menu.addSubMenu ("Editor Size", sizes);
     return menu;
 }
 
@@ -313,7 +466,7 @@ void DalvuneTQ5190AudioProcessorEditor::showFileMenu()
 {
     // The host may close the editor while the menu is open.
     juce::Component::SafePointer<DalvuneTQ5190AudioProcessorEditor> safeThis (this);
-    const int result = createFileMenu().showMenu (juce::PopupMenu::Options().withTargetComponent (fileButton_.get()));
+    const int result = createFileMenu (scale).showMenu (juce::PopupMenu::Options().withTargetComponent (fileButton_.get()));
 
     if (safeThis != nullptr)
         handleFileMenuResult (result);
@@ -392,6 +545,9 @@ void DalvuneTQ5190AudioProcessorEditor::handleFileMenuResult (int itemId)
             break;
 
         default:
+            if (itemId >= firstSizeItem && itemId < firstSizeItem + (int) std::size (EditorSettings::scaleSteps))
+                setScale (EditorSettings::scaleSteps[(size_t) (itemId - firstSizeItem)]);
+
             break;
     }
 }
@@ -399,6 +555,12 @@ void DalvuneTQ5190AudioProcessorEditor::handleFileMenuResult (int itemId)
 //==============================================================================
 void DalvuneTQ5190AudioProcessorEditor::timerCallback()
 {
+    if (ticksUntilScaleIsSaved > 0 && --ticksUntilScaleIsSaved == 0)
+    {
+        EditorSettings::saveScale (scale);
+        rememberedScale = scale;
+    }
+
     // Cleared before the values are read, so a change that lands meanwhile is seen
     // on the next tick rather than lost.
     if (processor.parametersChanged.exchange (false))

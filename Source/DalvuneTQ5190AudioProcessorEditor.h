@@ -6,10 +6,12 @@
 #include "gui/Ostrel4StateButton3PDT.h"
 #include "gui/OstrelAlertComponent.h"
 #include "gui/OstrelDalvuneKnob.h"
+#include "gui/OstrelFocusRing.h"
 #include "gui/OstrelKnob.h"
 #include "gui/OstrelOverwriteComponent.h"
 #include "gui/OstrelPresetBrowser.h"
 #include "gui/OstrelPresetMenu.h"
+#include "gui/OstrelResizeCorner.h"
 #include "gui/OstrelSplashScreen.h"
 
 #include "ParameterTable.h"
@@ -25,7 +27,14 @@ class DalvuneTQ5190AudioProcessor;
     is one), and a 20 ms timer that brings automation, host
     preset recall, state restore and A/B changes back onto the panel. The FILE menu,
     the preset menu, the save browser and the message panels live here too, as
-    full-size overlays that take the modal state while shown. Message thread only. */
+    full-size overlays that take the modal state while shown.
+
+    The layout is the designed one in designed pixels at every size: a larger editor
+    (from the FILE menu, the corner or the host's frame) scales the panel and every
+    child alike, and the artwork is then drawn from its double-size images. The size
+    chosen is remembered for new editors (EditorSettings), never in the host state or
+    a preset. The controls are reached with Tab in reading order and worked with the
+    keyboard, and tell screen readers their names and values. Message thread only. */
 class DalvuneTQ5190AudioProcessorEditor : public juce::AudioProcessorEditor,
                                           public juce::Timer,
                                           public juce::Button::Listener,
@@ -44,6 +53,8 @@ public:
     void sliderDragStarted (juce::Slider*) override;
     void sliderDragEnded (juce::Slider*) override;
     void labelTextChanged (juce::Label*) override;
+    void resized() override;
+    bool keyPressed (const juce::KeyPress&) override;
 
     /** FILE menu items. */
     enum FileMenuItem
@@ -52,11 +63,14 @@ public:
         savePresetAsItem,
         goToPresetFolderItem,
         userManualItem,
-        websiteItem
+        websiteItem,
+
+        /** The editor sizes follow, one per entry of EditorSettings::scaleSteps. */
+        firstSizeItem = 101
     };
 
-    /** The FILE menu as it is shown. */
-    static juce::PopupMenu createFileMenu();
+    /** The FILE menu as it is shown, with the current size ticked. */
+    static juce::PopupMenu createFileMenu (float currentScale = 1.0f);
 
     /** Carries out a FILE menu choice (0 when the menu was dismissed). */
     void handleFileMenuResult (int itemId);
@@ -70,12 +84,23 @@ public:
     /** The version line of the about panel. */
     static juce::String getVersionText();
 
+    /** Shows the editor at a scale of its designed size (1 to 2), and remembers it
+        as the user's size for new editors. */
+    void setScale (float newScale);
+
+    /** The scale of the designed size the editor is shown at. */
+    float getScale() const noexcept { return scale; }
+
+    static constexpr int designedWidth = 325;
+    static constexpr int designedHeight = 454;
+
 private:
     void showFileMenu();
     void stepPreset (bool forward);
     void presetLoaded (int loadResult);
     void raisePresetAndParameterFlags();
     void showCopyImage (bool channelB);
+    void setUpKeyboardAndAccessibility();
 
     /** The parameter a knob or the selector writes, or -1. */
     int parameterOf (const juce::Slider*) const;
@@ -89,6 +114,9 @@ private:
     std::array<bool, ParameterTable::count> dragging {};
     bool presetRefreshPending = true;
     int presetRefreshCount = 0;
+    float scale = 1.0f;
+    float rememberedScale = 1.0f;
+    int ticksUntilScaleIsSaved = 0;
 
     std::unique_ptr<Ostrel2StateKickButton> fileButton_;
     std::unique_ptr<Ostrel2StateKickButton> presetDecButton_;
@@ -108,6 +136,8 @@ private:
     std::unique_ptr<OstrelAlertComponent> alert_;
     std::unique_ptr<Ostrel2StateKickButton> aboutShowButton_;
     std::unique_ptr<OstrelSplashScreen> aboutContainer_;
+    std::unique_ptr<OstrelFocusRing> focusRing_;
+    std::unique_ptr<OstrelResizeCorner> resizeCorner_;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DalvuneTQ5190AudioProcessorEditor)
 };

@@ -1,5 +1,6 @@
 #include "gui/EditorFixture.h"
 
+#include "EditorSettings.h"
 #include "FactoryPresets.h"
 
 #include "gui/OstrelAlertComponent.h"
@@ -37,6 +38,8 @@ TEST_F (EditorTest, ControlsSitAtTheirBoundsInTheirOrder)
         { "savePresetBrowser_", { 0, 0, 325, 454 } },
         { "overwritePresetComponent_", { 0, 0, 325, 454 } },
         { "alert_", { 0, 0, 325, 454 } },
+        { "focusRing_", {} },
+        { "resizeCorner_", { 309, 438, 16, 16 } },
     };
 
     EXPECT_EQ (editor->getWidth(), 325);
@@ -48,7 +51,10 @@ TEST_F (EditorTest, ControlsSitAtTheirBoundsInTheirOrder)
         auto* c = editor->getChildComponent (i);
         EXPECT_EQ (c->getName(), layout[i].first) << "z-order " << i;
         EXPECT_EQ (c->getBounds(), layout[i].second) << layout[i].first;
-        EXPECT_EQ (c->isVisible(), i < 14) << layout[i].first << ": controls visible, overlays hidden";
+
+        // The controls are visible, the overlays and the focus ring hidden; the corner
+        // is there, drawing nothing.
+        EXPECT_EQ (c->isVisible(), i < 14 || juce::String (layout[i].first) == "resizeCorner_") << layout[i].first;
     }
 }
 
@@ -462,6 +468,389 @@ TEST_F (EditorTest, TheWindowShowsTheCommittedArtwork)
 
     EXPECT_EQ (knobDiffering, 0);
 }
+//==============================================================================
+/** The editor's own pixels where no child covers them, at its scale. */
+int countDiffering (const juce::Image& shown, const juce::Image& expected, juce::Component& editor, float scale, int tolerance)
+{
+    int differing = 0;
+
+    for (int y = 0; y < shown.getHeight(); ++y)
+    {
+        for (int x = 0; x < shown.getWidth(); ++x)
+        {
+            bool covered = false;
+
+            for (auto* c : editor.getChildren())
+                covered = covered || (c->isVisible() && c->getBoundsInParent().toFloat().expanded (1.0f).contains ((float) x, (float) y));
+
+            if (covered || x >= juce::roundToInt (325.0f * scale) - 1 || y >= juce::roundToInt (454.0f * scale) - 1)
+                continue;
+
+            const auto a = shown.getPixelAt (x, y), b = expected.getPixelAt (x, y);
+            const int d = std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                      std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()) });
+            differing += d > tolerance ? 1 : 0;
+        }
+    }
+
+    return differing;
+}
+
+bool isTransparentEverywhere (const juce::Image& image)
+{
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() != 0)
+                return false;
+
+    return true;
+}
+
+/** An image of artwork drawn at a scale, as a reference. */
+juce::Image drawnAt (const juce::Image& artwork, float scaleFromArtwork, int width, int height)
+{
+    juce::Image picture (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (picture);
+    g.drawImageTransformed (artwork, juce::AffineTransform::scale (scaleFromArtwork));
+    return picture;
+}
+
+class EditorScaleTest : public EditorTest,
+                        public testing::WithParamInterface<int>
+{};
+
+TEST_P (EditorScaleTest, ThePanelIsDrawnFromItsDoubleSizeArtwork)
+{
+    const int step = GetParam();
+    const float scale = EditorSettings::scaleSteps[(size_t) step];
+    editor->handleFileMenuResult (Editor::firstSizeItem + step);
+    ticks (2);
+
+    EXPECT_EQ (editor->getScale(), scale);
+    EXPECT_EQ (editor->getWidth(), juce::roundToInt (325.0f * scale));
+    EXPECT_EQ (editor->getHeight(), juce::roundToInt (454.0f * scale));
+
+    const auto shown = snapshot (*editor);
+    const auto percent = juce::String (juce::roundToInt (scale * 100.0f));
+    EXPECT_TRUE (writePng (shown, screenshotFolder().getChildFile ("front_panel_" + percent + ".png")));
+
+    const auto front = juce::ImageFileFormat::loadFrom (juce::File (DALVUNE_RESOURCES_DIR).getChildFile ("front_panel.png"));
+    const auto front2x = juce::ImageFileFormat::loadFrom (juce::File (DALVUNE_RESOURCES_DIR).getChildFile ("front_panel@2x.png"));
+    const auto fromDouble = drawnAt (front2x, scale / 2.0f, shown.getWidth(), shown.getHeight());
+    const auto fromSingle = drawnAt (front, scale, shown.getWidth(), shown.getHeight());
+
+    // The panel around the controls is the double-size artwork scaled down, not the
+    // designed size blown up.
+    const int pixels = shown.getWidth() * shown.getHeight();
+    EXPECT_LT (countDiffering (shown, fromDouble, *editor, scale, 2), pixels / 1000);
+
+    if (scale != 1.0f)
+        EXPECT_GT (countDiffering (shown, fromSingle, *editor, scale, 2), pixels / 20) << "drawn from the designed size";
+
+    // Every control sits where the design puts it, scaled.
+    for (const char* name : { "reverbKnob_", "reverbTypeKnob_", "bypassButton_", "presetMenu_" })
+    {
+        auto& c = child (name);
+        EXPECT_EQ (c.getBoundsInParent(), (c.getBounds().toFloat() * scale).getSmallestIntegerContainer()) << name;
+    }
+
+    // A knob shows its frame from the double-size filmstrip.
+    if (scale == 2.0f)
+    {
+        const auto knob2x = juce::ImageFileFormat::loadFrom (juce::File (DALVUNE_RESOURCES_DIR).getChildFile ("knob@2x.png"));
+        const auto tone = child ("toneKnob_").getBoundsInParent();
+        int knobDiffering = 0;
+
+        int knobPixels = 0;
+
+        // Where the knob is opaque; elsewhere the panel shows through.
+        for (int y = 0; y < 128; ++y)
+        {
+            for (int x = 0; x < 128; ++x)
+            {
+                if (knob2x.getPixelAt (x, 50 * 128 + y).getAlpha() < 255)
+                    continue;
+
+                ++knobPixels;
+                knobDiffering += argb (shown, tone.getX() + x, tone.getY() + y) != argb (knob2x, x, 50 * 128 + y) ? 1 : 0;
+            }
+        }
+
+        EXPECT_GT (knobPixels, 128 * 128 / 2);
+        EXPECT_EQ (knobDiffering, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Sizes, EditorScaleTest, testing::Values (1, 2, 3), [] (const auto& info) {
+    return std::to_string (juce::roundToInt (EditorSettings::scaleSteps[(size_t) info.param] * 100.0f)) + "_percent";
+});
+
+TEST_F (EditorTest, AtALargerSizeEveryControlAnswersWhereItIsDrawn)
+{
+    editor->setScale (1.5f);
+    ticks (2);
+
+    // The PLATE label of the selector, and a drag on the tone knob, in window pixels.
+    mouse.click (*editor, juce::Point<float> (8.0f + 130.0f, 229.0f + 38.0f) * 1.5f);
+    EXPECT_EQ (processor->getParameter (ParameterTable::reverbType), 0.5f);
+
+    const auto toneCentre = juce::Point<float> (124.0f, 154.0f) * 1.5f;
+    mouse.press (*editor, toneCentre);
+    for (float y = 0.0f; y <= 60.0f; y += 10.0f)
+        mouse.drag (*editor, toneCentre.translated (0.0f, -y));
+    mouse.release (*editor, toneCentre.translated (0.0f, -60.0f));
+    EXPECT_GT (processor->getParameter (ParameterTable::tone), 0.5f);
+
+    // The footswitch, at the bottom right of the larger window.
+    mouse.click (*editor, juce::Point<float> (265.0f, 405.0f) * 1.5f);
+    EXPECT_EQ (processor->getParameter (ParameterTable::onBypass), 0.0f);
+}
+
+TEST_F (EditorTest, TheChosenSizeIsRememberedForNewEditorsAndNowhereElse)
+{
+    juce::MemoryBlock before;
+    processor->getStateInformation (before);
+
+    editor->handleFileMenuResult (Editor::firstSizeItem + 2);
+    ticks (12); // the size is saved once it has stayed for half a second
+    EXPECT_FLOAT_EQ (EditorSettings::loadScale(), 1.5f);
+
+    // The FILE menu ticks it.
+    int ticked = 0;
+    const auto menu = Editor::createFileMenu (editor->getScale());
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().isTicked)
+            ticked = it.getItem().itemID;
+    EXPECT_EQ (ticked, Editor::firstSizeItem + 2);
+
+    window.reset();
+    editor.reset();
+    openEditor();
+    EXPECT_EQ (editor->getScale(), 1.5f);
+    EXPECT_EQ (editor->getBounds().getWidth(), 488);
+
+    // Neither the host's state nor a preset carries it.
+    juce::MemoryBlock after;
+    processor->getStateInformation (after);
+    EXPECT_EQ (after, before);
+    ASSERT_TRUE (PresetLibrary::save (processor->getProgramBank(), folder.getChildFile ("Sized.otqp")).wasOk());
+    EXPECT_FALSE (folder.getChildFile ("Sized.otqp").loadFileAsString().containsIgnoreCase ("scale"));
+}
+
+TEST_F (EditorTest, DraggingTheCornerScalesTheWholePanelInProportion)
+{
+    auto& corner = child ("resizeCorner_");
+    EXPECT_TRUE (isTransparentEverywhere (snapshot (corner))) << "the corner draws nothing until the mouse is over it";
+
+    // In the window's pixels: the corner moves as the window grows.
+    const juce::Point<float> grip (317.0f, 446.0f);
+    mouse.press (*editor, grip);
+    for (float d = 0.0f; d <= 160.0f; d += 20.0f)
+        mouse.drag (*editor, grip.translated (d, d));
+    mouse.release (*editor, grip.translated (160.0f, 160.0f));
+    ticks (12);
+
+    const float scale = editor->getScale();
+    EXPECT_GT (scale, 1.2f);
+    EXPECT_NEAR ((float) editor->getWidth() / (float) editor->getHeight(), 325.0f / 454.0f, 0.005f);
+    EXPECT_EQ (child ("toneKnob_").getBoundsInParent(),
+               (juce::Rectangle<float> (92.0f, 122.0f, 64.0f, 64.0f) * scale).getSmallestIntegerContainer());
+    EXPECT_NEAR (EditorSettings::loadScale(), scale, 1.0e-4f);
+
+    // No larger than twice the designed size.
+    const auto corner2 = child ("resizeCorner_").getBounds().getCentre().toFloat();
+    mouse.press (*editor, corner2);
+    mouse.drag (*editor, { 900.0f, 1200.0f });
+    mouse.release (*editor, { 900.0f, 1200.0f });
+    EXPECT_EQ (editor->getWidth(), 650);
+    EXPECT_EQ (editor->getHeight(), 908);
+}
+
+//==============================================================================
+/** Presses a key in the editor's window, as the keyboard does. */
+void press (juce::Component& editor, const juce::KeyPress& key)
+{
+    ASSERT_NE (editor.getPeer(), nullptr);
+    editor.getPeer()->handleKeyPress (key);
+    pump (20);
+}
+
+TEST_F (EditorTest, TabWalksTheControlsInReadingOrderAndTheKeysEditEach)
+{
+    const juce::KeyPress tab (juce::KeyPress::tabKey), space (juce::KeyPress::spaceKey), up (juce::KeyPress::upKey);
+    const juce::StringArray readingOrder { "fileButton_", "presetMenu_", "presetDecButton_", "presetIncButton_",
+                                           "abButton_", "abCopyButton_", "stereoOnButton_", "reverbKnob_",
+                                           "toneKnob_", "wetLevelKnob_", "dryLevelKnob_", "reverbTypeKnob_",
+                                           "bypassButton_", "aboutShowButton_" };
+    juce::StringArray visited;
+    editor->grabKeyboardFocus();
+    pump (50);
+
+    for (int i = 0; i < readingOrder.size() + 1; ++i)
+    {
+        press (*editor, tab);
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        visited.add (focused != nullptr ? focused->getName() : "nothing");
+    }
+
+    EXPECT_EQ (visited.joinIntoString (" "), readingOrder.joinIntoString (" ") + " " + readingOrder[0]) << "and round again";
+
+    // The focused control is marked.
+    auto& ring = child ("focusRing_");
+    EXPECT_TRUE (ring.isVisible());
+    EXPECT_TRUE (ring.getBounds().contains (child ("fileButton_").getBounds()));
+
+    // Every parameter from the keyboard, each press one gesture.
+    const auto focus = [this] (const char* name) {
+        child (name).grabKeyboardFocus();
+        pump (20);
+        gestures.take();
+    };
+
+    focus ("toneKnob_");
+    press (*editor, up);
+    EXPECT_EQ (HostEventLog::describe (gestures.take(), ParameterTable::tone), "b 0.510 e");
+    press (*editor, juce::KeyPress (juce::KeyPress::pageDownKey));
+    EXPECT_EQ (HostEventLog::describe (gestures.take(), ParameterTable::tone), "b 0.410 e");
+    press (*editor, juce::KeyPress (juce::KeyPress::upKey, juce::ModifierKeys::shiftModifier, 0));
+    EXPECT_NEAR (processor->getParameter (ParameterTable::tone), 0.411f, 1.0e-5f) << "fine with Shift";
+
+    for (auto [name, index] : { std::pair ("reverbKnob_", ParameterTable::reverb), std::pair ("wetLevelKnob_", ParameterTable::wetLevel) })
+    {
+        focus (name);
+        press (*editor, up);
+        EXPECT_EQ (HostEventLog::describe (gestures.take(), index), "b 0.510 e") << name;
+    }
+
+    focus ("dryLevelKnob_");
+    press (*editor, juce::KeyPress (juce::KeyPress::homeKey));
+    EXPECT_EQ (HostEventLog::describe (gestures.take(), ParameterTable::dryLevel), "b 0.000 e");
+
+    focus ("reverbTypeKnob_");
+    press (*editor, up);
+    press (*editor, up);
+    EXPECT_EQ (HostEventLog::describe (gestures.take(), ParameterTable::reverbType), "b 0.250 e b 0.500 e") << "one model at a time";
+
+    for (auto [name, index, expected] : { std::tuple ("stereoOnButton_", ParameterTable::stereoOn, "b 1.000 e"),
+                                          std::tuple ("bypassButton_", ParameterTable::onBypass, "b 0.000 e") })
+    {
+        focus (name);
+        press (*editor, space);
+        EXPECT_EQ (HostEventLog::describe (gestures.take(), index), expected) << name;
+    }
+
+    focus ("abButton_");
+    press (*editor, juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_EQ (processor->getActiveChannel(), 1);
+
+    // Space on the product name opens the about panel; Escape closes it.
+    focus ("aboutShowButton_");
+    press (*editor, space);
+    EXPECT_TRUE (child ("aboutContainer_").isVisible());
+    press (*editor, juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_FALSE (child ("aboutContainer_").isVisible());
+}
+
+TEST_F (EditorTest, EscapeClosesEveryDialog)
+{
+    const juce::KeyPress escape (juce::KeyPress::escapeKey);
+
+    editor->handleFileMenuResult (Editor::userManualItem);
+    ASSERT_TRUE (child ("alert_").isVisible());
+    press (*editor, escape);
+    EXPECT_FALSE (child ("alert_").isVisible());
+
+    editor->handleFileMenuResult (Editor::savePresetAsItem);
+    ASSERT_TRUE (child ("savePresetBrowser_").isVisible());
+    press (*editor, escape);
+    EXPECT_FALSE (child ("savePresetBrowser_").isVisible());
+
+    writePreset ("Kept.otqp", {});
+    processor->setCurrentPresetPath ("Kept.otqp");
+    const auto kept = folder.getChildFile ("Kept.otqp").loadFileAsString();
+    editor->handleFileMenuResult (Editor::savePresetItem);
+    ASSERT_TRUE (child ("overwritePresetComponent_").isVisible());
+    processor->setParameter (ParameterTable::tone, 0.9f);
+    press (*editor, escape);
+    EXPECT_FALSE (child ("overwritePresetComponent_").isVisible());
+    EXPECT_EQ (folder.getChildFile ("Kept.otqp").loadFileAsString(), kept) << "Escape is CANCEL: nothing written";
+
+    // The controls answer again.
+    mouse.click (child ("stereoOnButton_"));
+    EXPECT_EQ (processor->getParameter (ParameterTable::stereoOn), 1.0f);
+}
+
+/** Title, role and value of every control a screen reader reaches, in order. */
+juce::StringArray accessibleControls (juce::Component& editor)
+{
+    juce::StringArray listed;
+    auto* root = editor.getAccessibilityHandler();
+
+    if (root == nullptr)
+        return listed;
+
+    for (auto* handler : root->getChildren())
+    {
+        const auto role = handler->getRole();
+        const auto roleName = role == juce::AccessibilityRole::button ? "button"
+            : role == juce::AccessibilityRole::slider                 ? "slider"
+            : role == juce::AccessibilityRole::comboBox               ? "menu"
+            : role == juce::AccessibilityRole::dialogWindow           ? "dialog"
+                                                                      : "other";
+        const auto* value = handler->getValueInterface();
+        listed.add (handler->getTitle() + " | " + roleName + " | " + (value != nullptr ? value->getCurrentValueAsString() : "-"));
+    }
+
+    return listed;
+}
+
+TEST_F (EditorTest, ScreenReadersHearEveryControlWithItsTitleAndValue)
+{
+    processor->setParameter (ParameterTable::reverb, 0.25f);
+    processor->setParameter (ParameterTable::reverbType, 0.75f);
+    ticks (2);
+
+    const juce::StringArray expected {
+        "File | button | -",
+        "Preset | menu | " + presetLabel(),
+        "Previous Preset | button | -",
+        "Next Preset | button | -",
+        "Channel B | button | Off",
+        "Copy A to B | button | -",
+        "On/Bypass | button | On",
+        "Stereo | button | Off",
+        "Reverb | slider | 2.50",
+        "Tone | slider | 5.00",
+        "Wet Level | slider | 5.00",
+        "Dry Level | slider | 5.00",
+        "Reverb Type | slider | Spring",
+        "About Dalvune TQ5190 | button | -",
+    };
+
+    // The accessibility tree lists them in z-order; compare as sets.
+    auto listed = accessibleControls (*editor);
+    auto sorted = expected;
+    listed.sort (false);
+    sorted.sort (false);
+    EXPECT_EQ (listed.joinIntoString ("\n"), sorted.joinIntoString ("\n"));
+
+    // A change from the host is heard, and the copy button says which way it copies.
+    mouse.click (child ("abButton_"));
+    processor->setParameter (ParameterTable::stereoOn, 1.0f);
+    ticks (2);
+    listed = accessibleControls (*editor);
+    EXPECT_TRUE (listed.contains ("Copy B to A | button | -")) << listed.joinIntoString ("\n");
+    EXPECT_TRUE (listed.contains ("Channel B | button | On")) << listed.joinIntoString ("\n");
+    EXPECT_TRUE (listed.contains ("Stereo | button | On")) << listed.joinIntoString ("\n");
+
+    // A dialog is a dialog, and carries its message.
+    editor->handleFileMenuResult (Editor::userManualItem);
+    auto* alert = child ("alert_").getAccessibilityHandler();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getRole(), juce::AccessibilityRole::dialogWindow);
+    EXPECT_TRUE (alert->getDescription().startsWith ("User manual on: ")) << alert->getDescription();
+}
+
 //==============================================================================
 class EditorOnAFreshLibrary : public EditorFixture
 {

@@ -3,7 +3,7 @@
 #include "OstrelKnob.h"
 
 /** The reverb knob: an OstrelKnob whose value reads as a time from 0 to 2000 ms on a
-    logarithmic scale. */
+    logarithmic scale, unless it is given a textFromValueFunction. */
 class Ostrel2msLog25Knob : public OstrelKnob
 {
 public:

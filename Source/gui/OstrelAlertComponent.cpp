@@ -28,6 +28,8 @@ OstrelAlertComponent::OstrelAlertComponent (const juce::String& name)
     cancelButton.addListener (this);
 
     setVisible (false);
+    setWantsKeyboardFocus (true);
+    setTitle ("Dalvune TQ5190");
 }
 
 OstrelAlertComponent::~OstrelAlertComponent()
@@ -46,6 +48,7 @@ void OstrelAlertComponent::loadIcon (int kind)
 void OstrelAlertComponent::setMessage (const juce::String& text)
 {
     titleText_.setText (text, juce::dontSendNotification);
+    setDescription (text);
 }
 
 void OstrelAlertComponent::setRestoresParentModal (bool shouldRestore)
@@ -82,6 +85,9 @@ void OstrelAlertComponent::show (int buttonCount, int newIconKind)
 
     setVisible (true);
     repaint();
+
+    // A screen reader reads the message out as the dialog opens.
+    juce::AccessibilityHandler::postAnnouncement (getMessage(), juce::AccessibilityHandler::AnnouncementPriority::high);
 }
 
 void OstrelAlertComponent::hide()
@@ -97,6 +103,23 @@ void OstrelAlertComponent::okClicked()
 void OstrelAlertComponent::cancelClicked()
 {
     hide();
+}
+
+bool OstrelAlertComponent::keyPressed (const juce::KeyPress& key)
+{
+    if (key.isKeyCode (juce::KeyPress::returnKey))
+        okClicked();
+    else if (key.isKeyCode (juce::KeyPress::escapeKey))
+        cancelButton.isVisible() ? cancelClicked() : okClicked();
+    else
+        return false;
+
+    return true;
+}
+
+std::unique_ptr<juce::AccessibilityHandler> OstrelAlertComponent::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::dialogWindow);
 }
 
 void OstrelAlertComponent::buttonClicked (juce::Button* button)

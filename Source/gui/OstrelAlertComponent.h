@@ -26,6 +26,12 @@ public:
     void paint (juce::Graphics&) override;
     void buttonClicked (juce::Button*) override;
 
+    /** Return answers OK; Escape answers CANCEL, or OK when that is the only button. */
+    bool keyPressed (const juce::KeyPress&) override;
+
+    /** A dialog whose description is its message. */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
     juce::String getMessage() const { return titleText_.getText(); }
     int getIconKind() const noexcept { return iconKind; }
 

@@ -64,6 +64,8 @@ void OstrelFileBrowser::buildBrowser (int browserFlags)
     panelImage = OstrelArtwork::get (OstrelArtwork::Id::browserPanel);
     panelHiRes = OstrelArtwork::get (OstrelArtwork::Id::browserPanel, true);
     setSize (325, 454);
+    setWantsKeyboardFocus (true);
+    setTitle (titleKind == 2 ? "Load Preset" : "Save Preset As");
 
     if (const auto art = OstrelArtwork::forTitleKind (titleKind))
     {
@@ -80,6 +82,11 @@ void OstrelFileBrowser::buildBrowser (int browserFlags)
     fileBrowser->addListener (this);
     fileBrowser->setColour (juce::Label::textColourId, juce::Colour (211, 211, 211));
     addAndMakeVisible (*fileBrowser);
+
+    // Escape in the browser's text boxes reaches this panel, which closes.
+    for (auto* child : fileBrowser->getChildren())
+        if (auto* box = dynamic_cast<juce::TextEditor*> (child))
+            box->setEscapeAndReturnKeysConsumed (false);
 
     const auto okArt = OstrelArtwork::forButtonKind (okButtonKind);
     const auto cancelArt = OstrelArtwork::forButtonKind (cancelButtonKind);
@@ -130,6 +137,20 @@ void OstrelFileBrowser::show()
     setVisible (true);
     timerCallback();
     startTimer (200);
+}
+
+bool OstrelFileBrowser::keyPressed (const juce::KeyPress& key)
+{
+    if (! key.isKeyCode (juce::KeyPress::escapeKey))
+        return false;
+
+    cancelClicked();
+    return true;
+}
+
+std::unique_ptr<juce::AccessibilityHandler> OstrelFileBrowser::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::dialogWindow);
 }
 
 void OstrelFileBrowser::hide()

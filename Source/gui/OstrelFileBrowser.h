@@ -32,6 +32,11 @@ public:
     void buttonClicked (juce::Button*) override;
     void timerCallback() override;
 
+    /** Escape answers CANCEL, from the file name box too. */
+    bool keyPressed (const juce::KeyPress&) override;
+
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
     void selectionChanged() override {}
     void fileClicked (const juce::File&, const juce::MouseEvent&) override {}
     void fileDoubleClicked (const juce::File&) override;

@@ -34,3 +34,30 @@ void OstrelKnob::paint (juce::Graphics& g)
 
     OstrelArtwork::drawFrame (g, image, hiResImage, { 0, frame * frameHeight, frameWidth, frameHeight }, getLocalBounds());
 }
+
+bool OstrelKnob::keyPressed (const juce::KeyPress& key)
+{
+    const auto modifiers = key.getModifiers();
+
+    if (modifiers.isAltDown())
+        return false;
+
+    const bool fine = modifiers.isShiftDown() || modifiers.isCtrlDown() || modifiers.isCommandDown();
+    const double step = getInterval() > 0.0 ? getInterval() : (fine ? 0.001 : 0.01);
+    const double page = getInterval() > 0.0 ? getInterval() : (fine ? 0.01 : 0.1);
+    const double value = getValue();
+    double target = value;
+
+    // clang-format off
+    if (key.isKeyCode (juce::KeyPress::upKey) || key.isKeyCode (juce::KeyPress::rightKey))  target = value + step;
+    else if (key.isKeyCode (juce::KeyPress::downKey) || key.isKeyCode (juce::KeyPress::leftKey)) target = value - step;
+    else if (key.isKeyCode (juce::KeyPress::pageUpKey))   target = value + page;
+    else if (key.isKeyCode (juce::KeyPress::pageDownKey)) target = value - page;
+    else if (key.isKeyCode (juce::KeyPress::homeKey))     target = getMinimum();
+    else if (key.isKeyCode (juce::KeyPress::endKey))      target = getMaximum();
+    else return false;
+    // clang-format on
+
+    setValue (juce::jlimit (getMinimum(), getMaximum(), target), juce::sendNotificationSync);
+    return true;
+}

@@ -12,6 +12,11 @@ public:
 
     void paint (juce::Graphics&) override;
 
+    /** Arrow keys step the value by a hundredth (a thousandth with Shift, Ctrl or
+        Command), Page Up and Page Down by a tenth, Home and End go to the ends; a knob
+        with steps moves one step at a time. Each press is one edit. */
+    bool keyPressed (const juce::KeyPress&) override;
+
     /** The filmstrip, and optionally the same filmstrip at twice the size. */
     void setImage (const juce::Image& newImage, const juce::Image& hiRes = {});
 

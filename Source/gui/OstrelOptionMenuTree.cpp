@@ -144,7 +144,46 @@ int OstrelOptionMenuTree::buildFolderMenu (const juce::File& folder, bool isRoot
     return menuCount - 1;
 }
 
-void OstrelOptionMenuTree::mouseDown (const juce::MouseEvent&)
+void OstrelOptionMenuTree::mouseDown (const juce::MouseEvent&) { showMenu(); }
+
+bool OstrelOptionMenuTree::keyPressed (const juce::KeyPress& key)
+{
+    if (! key.isKeyCode (juce::KeyPress::spaceKey) && ! key.isKeyCode (juce::KeyPress::returnKey))
+        return false;
+
+    showMenuSoon();
+    return true;
+}
+
+void OstrelOptionMenuTree::showMenuSoon()
+{
+    // The menu runs its own loop: not from inside a key or accessibility callback.
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<OstrelOptionMenuTree> (this)] {
+        if (safeThis != nullptr)
+            safeThis->showMenu();
+    });
+}
+
+std::unique_ptr<juce::AccessibilityHandler> OstrelOptionMenuTree::createAccessibilityHandler()
+{
+    // A screen reader hears the title, the current item's name as the value, and can
+    // open the menu.
+    struct CurrentItem : public juce::AccessibilityTextValueInterface
+    {
+        explicit CurrentItem (juce::Label& l) : label (l) {}
+        bool isReadOnly() const override { return true; }
+        juce::String getCurrentValueAsString() const override { return label.getText(); }
+        void setValueAsString (const juce::String&) override {}
+        juce::Label& label;
+    };
+
+    return std::make_unique<juce::AccessibilityHandler> (
+        *this, juce::AccessibilityRole::comboBox,
+        juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press, [this] { showMenuSoon(); }),
+        juce::AccessibilityHandler::Interfaces { std::make_unique<CurrentItem> (*this) });
+}
+
+void OstrelOptionMenuTree::showMenu()
 {
     rebuildMenu();
 

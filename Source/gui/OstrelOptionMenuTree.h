@@ -18,6 +18,15 @@ public:
 
     void mouseDown (const juce::MouseEvent&) override;
 
+    /** Space and Return open the menu, as a click does. */
+    bool keyPressed (const juce::KeyPress&) override;
+
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    /** Rescans the folder and shows the menu (its own modal loop); a choice is
+        carried out when it closes. */
+    void showMenu();
+
     virtual void setRootFolder (const juce::String& path);
     virtual void setCurrentItem (const juce::String& relativePath);
     virtual void selectIndex (int id);
@@ -41,6 +50,9 @@ public:
     const juce::PopupMenu* getRootMenu() const;
 
 protected:
+    /** Shows the menu once the current message has been handled. */
+    void showMenuSoon();
+
     /** Fills the menu of one folder after those of its subfolders; returns its index. */
     int buildFolderMenu (const juce::File& folder, bool isRoot, bool& found);
 

@@ -18,11 +18,14 @@ OstrelSplashScreen::OstrelSplashScreen (const juce::String& name)
     addAndMakeVisible (*versionLabel_);
 
     setVisible (false);
+    setWantsKeyboardFocus (true);
+    setTitle ("About Dalvune TQ5190");
 }
 
 void OstrelSplashScreen::setVersionText (const juce::String& text)
 {
     versionLabel_->setText (text, juce::dontSendNotification);
+    setDescription ("Version " + text);
 }
 
 void OstrelSplashScreen::show()
@@ -42,6 +45,21 @@ void OstrelSplashScreen::hide()
 void OstrelSplashScreen::mouseDown (const juce::MouseEvent&)
 {
     hide();
+}
+
+bool OstrelSplashScreen::keyPressed (const juce::KeyPress& key)
+{
+    if (! key.isKeyCode (juce::KeyPress::escapeKey) && ! key.isKeyCode (juce::KeyPress::returnKey)
+        && ! key.isKeyCode (juce::KeyPress::spaceKey))
+        return false;
+
+    hide();
+    return true;
+}
+
+std::unique_ptr<juce::AccessibilityHandler> OstrelSplashScreen::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::dialogWindow);
 }
 
 void OstrelSplashScreen::paint (juce::Graphics& g)

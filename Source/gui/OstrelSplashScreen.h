@@ -10,6 +10,11 @@ public:
     explicit OstrelSplashScreen (const juce::String& name);
 
     void mouseDown (const juce::MouseEvent&) override;
+
+    /** Escape, Return and Space close it, as a click does. */
+    bool keyPressed (const juce::KeyPress&) override;
+
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
     void paint (juce::Graphics&) override;
 
     virtual void show();

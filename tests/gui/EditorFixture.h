@@ -5,6 +5,7 @@
 
 #include "DalvuneTQ5190AudioProcessor.h"
 #include "DalvuneTQ5190AudioProcessorEditor.h"
+#include "EditorSettings.h"
 #include "ParameterTable.h"
 #include "PresetLibrary.h"
 
@@ -19,6 +20,8 @@ protected:
 
     EditorFixture()
     {
+        // Each test opens its editor at the designed size unless it chooses another.
+        EditorSettings::getFile().deleteFile();
         folder.deleteRecursively();
         processor->addListener (&host);
         processor->addListener (&gestures);
@@ -31,6 +34,7 @@ protected:
         processor->removeListener (&gestures);
         processor->removeListener (&host);
         folder.deleteRecursively();
+        EditorSettings::getFile().deleteFile();
     }
 
     void openEditor()
