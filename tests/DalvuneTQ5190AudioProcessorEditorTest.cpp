@@ -751,6 +751,32 @@ TEST_F (EditorTest, TabWalksTheControlsInReadingOrderAndTheKeysEditEach)
     EXPECT_FALSE (child ("aboutContainer_").isVisible());
 }
 
+TEST_F (EditorTest, SpaceAndReturnOpenTheMenusAsAClickDoes)
+{
+    writePreset ("A.otqp", { { ParameterTable::tone, 0.2f } });
+    writePreset ("B.otqp", { { ParameterTable::tone, 0.7f } });
+
+    // Return on the preset name opens its menu, where the keys pick B.
+    child ("presetMenu_").grabKeyboardFocus();
+    pump (20);
+    InsideModalLoop pick ([] { pressKeysInMenu (2, true); });
+    press (*editor, juce::KeyPress (juce::KeyPress::returnKey));
+    pump (300);
+    EXPECT_TRUE (pick.ran());
+    ticks (4);
+    EXPECT_EQ (processor->getCurrentPresetPath(), "B.otqp");
+    EXPECT_FLOAT_EQ (processor->getParameter (ParameterTable::tone), 0.7f);
+
+    // Space on FILE opens the FILE menu; Escape leaves it without a choice.
+    child ("fileButton_").grabKeyboardFocus();
+    pump (20);
+    InsideModalLoop dismiss ([] { pressKeysInMenu (0, false); });
+    press (*editor, juce::KeyPress (juce::KeyPress::spaceKey));
+    pump (300);
+    EXPECT_TRUE (dismiss.ran());
+    EXPECT_FALSE (child ("savePresetBrowser_").isVisible());
+}
+
 TEST_F (EditorTest, EscapeClosesEveryDialog)
 {
     const juce::KeyPress escape (juce::KeyPress::escapeKey);
