@@ -5,9 +5,9 @@
 // The picture is taken from the X server, as a user would see the window; text is
 // drawn by each system's own fonts, so a small share of pixels may differ.
 
-#include "DalvuneTQ5190AudioProcessor.h"
+#include "../gui/GuiTestSupport.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "DalvuneTQ5190AudioProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -26,19 +26,10 @@ juce::String environment (const char* name)
     return value != nullptr ? juce::String (value) : juce::String();
 }
 
-juce::File screenshotFolder()
+/** Into test-output/screenshots, to look at when the comparison fails. */
+void keep (const juce::Image& image, const juce::String& name)
 {
-    auto folder = juce::File (DALVUNE_TEST_OUTPUT_DIR).getChildFile ("screenshots");
-    folder.createDirectory();
-    return folder;
-}
-
-void writePng (const juce::Image& image, const juce::String& name)
-{
-    const auto file = screenshotFolder().getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
+    EXPECT_TRUE (guitest::writePng (image, guitest::screenshotFolder().getChildFile (name))) << name;
 }
 
 /** A viewable top-level window of that name on the display, if there is one. */
@@ -157,7 +148,7 @@ TEST (WindowsStandalone, ShowsTheFrontPanelOfThisBuildsEditor)
     const auto panel = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f)
                            .convertedToFormat (juce::Image::RGB);
     editor.reset();
-    writePng (panel, "linux-editor.png");
+    keep (panel, "linux-editor.png");
 
     std::unique_ptr<Display, int (*) (Display*)> display (XOpenDisplay (nullptr), XCloseDisplay);
     ASSERT_NE (display, nullptr) << "no X display";
@@ -180,7 +171,7 @@ TEST (WindowsStandalone, ShowsTheFrontPanelOfThisBuildsEditor)
     process.kill();
 
     ASSERT_TRUE (shown.isValid());
-    writePng (shown, "windows-standalone.png");
+    keep (shown, "windows-standalone.png");
     ASSERT_GE (shown.getWidth(), panel.getWidth());
     ASSERT_GE (shown.getHeight(), panel.getHeight());
 
@@ -200,7 +191,7 @@ TEST (WindowsStandalone, ShowsTheFrontPanelOfThisBuildsEditor)
         }
     }
 
-    writePng (difference, "windows-standalone-difference.png");
+    keep (difference, "windows-standalone-difference.png");
     const double share = (double) differing / (panel.getWidth() * panel.getHeight());
     const double mean = (double) total / (panel.getWidth() * panel.getHeight());
     std::cout << "panel at " << at.x << ", " << at.y << " of the " << shown.getWidth() << " x " << shown.getHeight()
