@@ -675,6 +675,18 @@ void press (juce::Component& editor, const juce::KeyPress& key)
     pump (20);
 }
 
+/** Waits until the window has been given the keyboard focus, which hands it to the
+    editor: a focus event that arrives later, on a loaded machine, would take the
+    focus back from the control a test has put it on. */
+void waitForTheWindowsFocus (juce::Component& editor)
+{
+    for (int waited = 0; waited < 3000 && ! editor.hasKeyboardFocus (true); waited += 20)
+        pump (20);
+
+    editor.grabKeyboardFocus();
+    pump (50);
+}
+
 TEST_F (EditorTest, TabWalksTheControlsInReadingOrderAndTheKeysEditEach)
 {
     const juce::KeyPress tab (juce::KeyPress::tabKey), space (juce::KeyPress::spaceKey), up (juce::KeyPress::upKey);
@@ -683,8 +695,7 @@ TEST_F (EditorTest, TabWalksTheControlsInReadingOrderAndTheKeysEditEach)
                                            "toneKnob_", "wetLevelKnob_", "dryLevelKnob_", "reverbTypeKnob_",
                                            "bypassButton_", "aboutShowButton_" };
     juce::StringArray visited;
-    editor->grabKeyboardFocus();
-    pump (50);
+    waitForTheWindowsFocus (*editor);
 
     for (int i = 0; i < readingOrder.size() + 1; ++i)
     {
@@ -755,6 +766,7 @@ TEST_F (EditorTest, SpaceAndReturnOpenTheMenusAsAClickDoes)
 {
     writePreset ("A.otqp", { { ParameterTable::tone, 0.2f } });
     writePreset ("B.otqp", { { ParameterTable::tone, 0.7f } });
+    waitForTheWindowsFocus (*editor);
 
     // Return on the preset name opens its menu, where the keys pick B.
     child ("presetMenu_").grabKeyboardFocus();
@@ -780,6 +792,7 @@ TEST_F (EditorTest, SpaceAndReturnOpenTheMenusAsAClickDoes)
 TEST_F (EditorTest, EscapeClosesEveryDialog)
 {
     const juce::KeyPress escape (juce::KeyPress::escapeKey);
+    waitForTheWindowsFocus (*editor);
 
     editor->handleFileMenuResult (Editor::userManualItem);
     ASSERT_TRUE (child ("alert_").isVisible());
