@@ -103,42 +103,27 @@ public:
         the two channels are the two lanes of one vector register. */
     void processStereoBlock (double* l, double* r, int count) noexcept
     {
-        if (stages < 2 || count <= 0)
-        {
-            for (int n = 0; n < count; ++n)
-                processStereo (l[n], r[n]);
+        runPairs (
+            count, [&] (int n) { return Lanes { l[n], r[n] }; },
+            [&] (int n, Lanes v) {
+                l[n] = v[0];
+                r[n] = v[1];
+            });
+    }
 
-            return;
+    /** `count` frames in place: one channel's chain for a double, the left and the
+        right channel's chains for Lanes (frames interleaved). */
+    template <typename V>
+    void processBlock (double* frames, int count) noexcept
+    {
+        if constexpr (laneCount<V> == 1)
+        {
+            processMonoBlock (frames, count);
         }
-
-        const size_t p = (size_t) (1 - phase);
-        State<Lanes> state;
-
-        for (size_t i = 0; i <= (size_t) stages; ++i)
-            state[i] = Lanes { left[i][p], right[i][p] };
-
-        std::array<Lanes, pairBlock> u;
-
-        for (int start = 0; start < count; start += pairBlock)
+        else
         {
-            const int length = std::min (pairBlock, count - start);
-
-            for (int n = 0; n < length; ++n)
-                u[(size_t) n] = Lanes { l[start + n], r[start + n] };
-
-            runChain (state, Lanes { coefficient, coefficient }, u.data(), length);
-
-            for (int n = 0; n < length; ++n)
-            {
-                l[start + n] = u[(size_t) n][0];
-                r[start + n] = u[(size_t) n][1];
-            }
-        }
-
-        for (size_t i = 0; i <= (size_t) stages; ++i)
-        {
-            left[i][p] = state[i][0];
-            right[i][p] = state[i][1];
+            static_assert (laneCount<V> == 2);
+            processFrames (frames, count);
         }
     }
 
@@ -306,6 +291,59 @@ private:
 
         inputBefore = before;
         return t;
+    }
+
+    /** Both chains over left/right frames in place. */
+    void processFrames (double* frames, int count) noexcept
+    {
+        runPairs (
+            count, [&] (int n) { return LaneAccess::load<Lanes> (frames + 2 * n); },
+            [&] (int n, Lanes v) { LaneAccess::store (frames + 2 * n, v); });
+    }
+
+    /** The stereo chains over `count` frames, read and written back through `in` and `out`. */
+    template <typename In, typename Out>
+    void runPairs (int count, In&& in, Out&& out) noexcept
+    {
+        if (stages < 2 || count <= 0)
+        {
+            for (int n = 0; n < count; ++n)
+            {
+                const Lanes v = in (n);
+                double l = v[0], r = v[1];
+                processStereo (l, r);
+                out (n, Lanes { l, r });
+            }
+
+            return;
+        }
+
+        const size_t p = (size_t) (1 - phase);
+        State<Lanes> state;
+
+        for (size_t i = 0; i <= (size_t) stages; ++i)
+            state[i] = Lanes { left[i][p], right[i][p] };
+
+        std::array<Lanes, pairBlock> u;
+
+        for (int start = 0; start < count; start += pairBlock)
+        {
+            const int length = std::min (pairBlock, count - start);
+
+            for (int n = 0; n < length; ++n)
+                u[(size_t) n] = in (start + n);
+
+            runChain (state, Lanes { coefficient, coefficient }, u.data(), length);
+
+            for (int n = 0; n < length; ++n)
+                out (start + n, u[(size_t) n]);
+        }
+
+        for (size_t i = 0; i <= (size_t) stages; ++i)
+        {
+            left[i][p] = state[i][0];
+            right[i][p] = state[i][1];
+        }
     }
 
     double step (Nodes& node, double x) const noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Lanes.h"
 #include "ModuleBase.h"
 #include "StereoStorage.h"
 
@@ -63,16 +64,24 @@ public:
 
     void processStereo (double& left, double& right) override
     {
-        const int w = writeIndex & mask;
-        left = step (buffer.left, stateLeft, left, w);
-        right = step (buffer.right, stateRight, right, w);
-        writeIndex = (writeIndex + 1) & mask;
+        const Lanes frame = step (Lanes { left, right });
+        left = frame[0];
+        right = frame[1];
     }
 
-    void processMono (double& sample) override
+    void processMono (double& sample) override { sample = step (sample); }
+
+    /** One frame: the left channel alone for a double, both for Lanes. */
+    template <typename V>
+    V step (V x) noexcept
     {
-        sample = step (buffer.left, stateLeft, sample, writeIndex & mask);
+        const int w = writeIndex & mask;
         writeIndex = (writeIndex + 1) & mask;
+
+        if constexpr (laneCount<V> == 1)
+            return stepChannel (buffer.left, stateLeft, x, w);
+        else
+            return Lanes { stepChannel (buffer.left, stateLeft, x[0], w), stepChannel (buffer.right, stateRight, x[1], w) };
     }
 
 private:
@@ -80,7 +89,7 @@ private:
     static double groupDelayWithin (float stages, float stretch, float cascadeCoefficient, double omega,
                                     double limit) noexcept;
 
-    double step (double* channel, double& state, double x, int w) const noexcept
+    double stepChannel (double* channel, double& state, double x, int w) const noexcept
     {
         channel[w] = x;
         const double v = channel[(w - delaySamples) & mask];

@@ -3,6 +3,9 @@
 #include "LengthRounding.h"
 #include "ModelCurves.h"
 
+#include <tuple>
+#include <utility>
+
 namespace
 {
 // Output weights and scale: single-precision constants widened.
@@ -16,7 +19,7 @@ constexpr double plainFeedback = 0.322;
 constexpr double lowPassedFeedback = 0.688;
 
 // Tank delay lines by position in the tank.
-enum Delay
+enum Delay : size_t
 {
     delay1,
     delay2,
@@ -24,6 +27,20 @@ enum Delay
     delay4,
     delay5,
     delay6
+};
+
+// The terms of the output taps in the order they are summed: the left output's
+// four, then the right output's (StereoOn only).
+enum Term : size_t
+{
+    leftSide,
+    leftMain,
+    leftOtherSide,
+    leftTail,
+    rightSide,
+    rightMain,
+    rightOtherSide,
+    rightTail
 };
 } // namespace
 
@@ -42,63 +59,61 @@ ConcertHallReverb::Layout ConcertHallReverb::layoutFor (float sampleRate)
     return l;
 }
 
+template <typename F>
+void ConcertHallReverb::forEachBlock (F&& f)
+{
+    for (auto* b : { &inputHighPass1, &inputHighPass2, &toneLowPass1, &toneLowPass2, &feedbackLowPass1, &feedbackLowPass2 })
+        f (*b);
+
+    for (auto& b : tankAllpass) f (b);
+    for (auto& b : tankDelay) f (b);
+    for (auto& b : tankModAllpass) f (b);
+
+    f (controls);
+}
+
 ConcertHallReverb::ConcertHallReverb() : ModuleModel ("ConcertHallReverb", hallSlots)
 {
-    for (auto& b : tankAllpass) b.useMemory (memory);
-    for (auto& b : tankDelay) b.useMemory (memory);
-    for (auto& b : tankModAllpass) b.useMemory (memory);
+    forEachBlock ([this] (auto& b) {
+        if constexpr (UsesMemory<std::decay_t<decltype (b)>>::value)
+            b.useMemory (memory);
+    });
+
     finishConstruction();
 }
 
 void ConcertHallReverb::setSampleRate (float fs)
 {
     ModuleModel::setSampleRate (fs);
-
-    for (auto* f : { &inputHighPass1, &inputHighPass2, &toneLowPass1, &toneLowPass2, &feedbackLowPass1, &feedbackLowPass2 })
-        f->setSampleRate (fs);
-
-    for (auto& b : tankAllpass) b.setSampleRate (fs);
-    for (auto& b : tankDelay) b.setSampleRate (fs);
-    for (auto& b : tankModAllpass) b.setSampleRate (fs);
-
-    modulator1.setSampleRate (fs);
-    modulator2.setSampleRate (fs);
-    modulator3.setSampleRate (fs);
-    modulator4.setSampleRate (fs);
-
-    decaySmoothing = ModelCurves::smoothingPoleFor (fs);
+    forEachBlock ([fs] (DspBase& b) { b.setSampleRate (fs); });
 
     memory.beginLayout();
     layout = layoutFor (fs);
+    runLength = maxRunLength;
 
     for (size_t k = 0; k < tankAllpass.size(); ++k)
+    {
         tankAllpass[k].setLength (layout.allpass[k]);
+        runLength = std::min (runLength, layout.allpass[k]);
+    }
 
     for (size_t k = 0; k < tankDelay.size(); ++k)
+    {
         tankDelay[k].setLength (layout.delay[k]);
+        runLength = std::min (runLength, layout.delay[k]);
+    }
 
     for (size_t k = 0; k < tankModAllpass.size(); ++k)
         tankModAllpass[k].setLength (layout.modAllpass[k], layout.modDepth);
 
+    runLength = std::max (runLength, 1);
     memory.finishLayout();
 }
 
 void ConcertHallReverb::clear()
 {
-    for (auto* f : { &inputHighPass1, &inputHighPass2, &toneLowPass1, &toneLowPass2, &feedbackLowPass1, &feedbackLowPass2 })
-        f->clear();
-
-    for (auto& b : tankAllpass) b.clear();
-    for (auto& b : tankDelay) b.clear();
-    for (auto& b : tankModAllpass) b.clear();
-
-    modulator1.clear();
-    modulator2.clear();
-    modulator3.clear();
-    modulator4.clear();
-
-    // The decay glides back from 0 to its target after a clear.
-    decaySmoothed = 0.0f;
+    // The decay glides back from 0 to its target after a clear (the bundle's clear).
+    forEachBlock ([] (DspBase& b) { b.clear(); });
     loopMemory[0] = loopMemory[1] = 0.0;
 
     ModuleModel::clear();
@@ -106,36 +121,14 @@ void ConcertHallReverb::clear()
 
 void ConcertHallReverb::initialise()
 {
-    for (auto* f : { &inputHighPass1, &inputHighPass2, &toneLowPass1, &toneLowPass2, &feedbackLowPass1, &feedbackLowPass2 })
-        f->initialise();
-
-    for (auto& b : tankAllpass) b.initialise();
-    for (auto& b : tankDelay) b.initialise();
-    for (auto& b : tankModAllpass) b.initialise();
-
-    modulator1.initialise();
-    modulator2.initialise();
-    modulator3.initialise();
-    modulator4.initialise();
-
+    forEachBlock ([] (DspBase& b) { b.initialise(); });
     ModuleModel::initialise();
 }
 
 void ConcertHallReverb::update()
 {
-    for (auto* f : { &inputHighPass1, &inputHighPass2, &toneLowPass1, &toneLowPass2, &feedbackLowPass1, &feedbackLowPass2 })
-        f->update();
-
-    for (auto& b : tankAllpass) b.update();
-    for (auto& b : tankModAllpass) b.update();
-
+    forEachBlock ([] (DspBase& b) { b.update(); });
     ModuleModel::update();
-
-    modulator1.update();
-    modulator2.update();
-    modulator3.update();
-    modulator4.update();
-
     applyToneCutoff();
 
     // An update after a change of "Bypass" also starts the engage crossfade.
@@ -152,13 +145,12 @@ void ConcertHallReverb::applyFixedSettings()
     inputHighPass1.setCutoff (40.0f);
     inputHighPass2.setCutoff (40.0f);
 
-    for (auto* m : std::initializer_list<OscBaseClass*> { &modulator1, &modulator2, &modulator3, &modulator4 })
-        m->setFrequency (0.3f);
+    controls.setFrequencies (0.3f, 0.3f, 0.3f, 0.3f);
 }
 
 void ConcertHallReverb::setReverbAmount (float value)
 {
-    decayTarget = ModelCurves::feedbackFor (value);
+    controls.setTarget (ModelCurves::feedbackFor (value));
 }
 
 void ConcertHallReverb::applyToneCutoff() noexcept
@@ -177,189 +169,145 @@ void ConcertHallReverb::toneChanged()
 }
 
 //==============================================================================
-void ConcertHallReverb::stepControls (float (&modulation)[4]) noexcept
-{
-    decaySmoothed = (decaySmoothed - decayTarget) * decaySmoothing + decayTarget;
-    modulation[0] = modulator1.processSample();
-    modulation[1] = modulator2.processSample();
-    modulation[2] = modulator3.processSample();
-    modulation[3] = modulator4.processSample();
-}
-
-void ConcertHallReverb::runTank (double a, double b, double g, const float (&m)[4]) noexcept
-{
-    const double h1 = inputHighPass1.highPassMono (a);
-    const double returned = loopMemory[0];
-    const double q1 = feedbackLowPass1.lowPassMono (returned);
-
-    double s = toneLowPass1.lowPassMono (h1 + plainFeedback * returned + lowPassedFeedback * q1);
-    tankAllpass[0].processMono (s);
-    tankAllpass[1].processMono (s);
-    tankDelay[delay1].processMono (s);
-
-    s = s * g + h1;
-    tankModAllpass[0].processMono (s, m[0]);
-    tankAllpass[2].processMono (s);
-    tankDelay[delay2].processMono (s);
-
-    s = s * g + h1;
-    tankModAllpass[1].processMono (s, m[1]);
-    tankAllpass[3].processMono (s);
-    tankAllpass[4].processMono (s);
-    tankDelay[delay3].processMono (s);
-
-    const double h2 = inputHighPass2.highPassMono (b);
-    const double u = s * g;
-    const double q2 = feedbackLowPass2.lowPassMono (u);
-
-    s = toneLowPass2.lowPassMono (h2 + plainFeedback * u + lowPassedFeedback * q2);
-    tankAllpass[5].processMono (s);
-    tankAllpass[6].processMono (s);
-    tankDelay[delay4].processMono (s);
-
-    s = s * g + h2;
-    tankModAllpass[2].processMono (s, m[2]);
-    tankAllpass[7].processMono (s);
-    tankDelay[delay5].processMono (s);
-
-    s = s * g + h2;
-    tankModAllpass[3].processMono (s, m[3]);
-    tankAllpass[8].processMono (s);
-    tankAllpass[9].processMono (s);
-    tankDelay[delay6].processMono (s);
-
-    loopMemory[0] = s * g;
-}
-
-void ConcertHallReverb::runTanks (double left, double right, double g, const float (&m)[4]) noexcept
-{
-    // The two tanks share every length, coefficient and modulation value, so the left
-    // and right channels run as the two lanes of one tank.
-    const Lanes in { left, right };
-    const Lanes returned = LaneAccess::load (loopMemory);
-
-    const Lanes h1 = inputHighPass1.highPassLanes (in);
-    const Lanes q1 = feedbackLowPass1.lowPassLanes (returned);
-
-    Lanes s = toneLowPass1.lowPassLanes (h1 + plainFeedback * returned + lowPassedFeedback * q1);
-    tankAllpass[0].processLanes (s);
-    tankAllpass[1].processLanes (s);
-    tankDelay[delay1].processLanes (s);
-
-    s = s * g + h1;
-    tankModAllpass[0].processLanes (s, m[0]);
-    tankAllpass[2].processLanes (s);
-    tankDelay[delay2].processLanes (s);
-
-    s = s * g + h1;
-    tankModAllpass[1].processLanes (s, m[1]);
-    tankAllpass[3].processLanes (s);
-    tankAllpass[4].processLanes (s);
-    tankDelay[delay3].processLanes (s);
-
-    const Lanes h2 = inputHighPass2.highPassLanes (in);
-    const Lanes u = s * g;
-    const Lanes q2 = feedbackLowPass2.lowPassLanes (u);
-
-    s = toneLowPass2.lowPassLanes (h2 + plainFeedback * u + lowPassedFeedback * q2);
-    tankAllpass[5].processLanes (s);
-    tankAllpass[6].processLanes (s);
-    tankDelay[delay4].processLanes (s);
-
-    s = s * g + h2;
-    tankModAllpass[2].processLanes (s, m[2]);
-    tankAllpass[7].processLanes (s);
-    tankDelay[delay5].processLanes (s);
-
-    s = s * g + h2;
-    tankModAllpass[3].processLanes (s, m[3]);
-    tankAllpass[8].processLanes (s);
-    tankAllpass[9].processLanes (s);
-    tankDelay[delay6].processLanes (s);
-
-    LaneAccess::store (loopMemory, s * g);
-}
-
-Lanes ConcertHallReverb::bothTaps() const noexcept
-{
-    const auto tap = [&] (Delay line, int distance) { return tankDelay[line].tapLanes (distance); };
-
-    // clang-format off
-    return outputScale * (sideWeight * tap (delay5, layout.tapLeft[0]) + mainWeight * tap (delay4, layout.tapLeft[1])
-                          - sideWeight * tap (delay2, layout.tapLeft[2]) - tailWeight * tap (delay6, layout.tapLeft[3]));
-    // clang-format on
-}
-
-double ConcertHallReverb::leftTaps() const noexcept
-{
-    const auto tap = [&] (Delay line, int distance) { return tankDelay[line].tap (distance); };
-
-    // clang-format off
-    return outputScale * (sideWeight * tap (delay5, layout.tapLeft[0]) + mainWeight * tap (delay4, layout.tapLeft[1])
-                          - sideWeight * tap (delay2, layout.tapLeft[2]) - tailWeight * tap (delay6, layout.tapLeft[3]));
-    // clang-format on
-}
-
 void ConcertHallReverb::processStereoSamples (float* left, float* right, int numSamples)
 {
+    useNetworkWidth (stereoOn ? 1 : 2);
+
     if (stereoOn)
-        stereoLoop<false> (left, right, numSamples);
+        forEachRun (numSamples, [&] (int start, int count) { processRun<double, Input::wide> (left + start, right + start, count); });
     else
-        stereoLoop<true> (left, right, numSamples);
-}
-
-template <bool twoTanks>
-void ConcertHallReverb::stereoLoop (float* left, float* right, int numSamples) noexcept
-{
-    for (int i = 0; i < numSamples; ++i)
-    {
-        float m[4];
-        stepControls (m);
-        const double g = (double) decaySmoothed;
-        const double inLeft = left[i], inRight = right[i];
-        double wetLeft, wetRight;
-
-        if constexpr (twoTanks)
-        {
-            runTanks (inLeft, inRight, g, m);
-            const Lanes wet = bothTaps();
-            wetLeft = wet[0];
-            wetRight = wet[1];
-        }
-        else
-        {
-            // One tank: the left input enters its first half, the right input its second.
-            runTank (inLeft, inRight, g, m);
-            wetLeft = leftTaps();
-
-            const auto& d = tankDelay;
-            // clang-format off
-            wetRight = outputScale * (sideWeight * d[delay2].tap (layout.tapRight[0]) + mainWeight * d[delay1].tap (layout.tapRight[1])
-                                      - sideWeight * d[delay5].tap (layout.tapRight[2]) - tailWeight * d[delay6].tap (layout.tapRight[3]));
-            // clang-format on
-        }
-
-        double dryLeft = inLeft, dryRight = inRight;
-        dryRamp.processStereo (dryLeft, dryRight);
-        wetRamp.processStereo (wetLeft, wetRight);
-        left[i] = (float) (wetLeft + dryLeft);
-        right[i] = (float) (wetRight + dryRight);
-    }
+        forEachRun (numSamples, [&] (int start, int count) { processRun<Lanes, Input::stereo> (left + start, right + start, count); });
 }
 
 void ConcertHallReverb::processMonoSamples (float* samples, int numSamples)
 {
-    for (int i = 0; i < numSamples; ++i)
-    {
-        float m[4];
-        stepControls (m);
-        const double x = samples[i];
-        runTank (x, x, (double) decaySmoothed, m);
+    useNetworkWidth (1);
+    forEachRun (numSamples, [&] (int start, int count) { processRun<double, Input::mono> (samples + start, nullptr, count); });
+}
 
-        double wet = leftTaps();
-        double dry = x;
-        dryRamp.processMono (dry);
-        wetRamp.processMono (wet);
-        samples[i] = (float) (wet + dry);
+template <typename V, ConcertHallReverb::Input input>
+void ConcertHallReverb::processRun (float* left, float* right, int count) noexcept
+{
+    constexpr int W = laneCount<V>;
+    constexpr bool wide = input == Input::wide;
+    constexpr int outputs = input == Input::mono ? 1 : 2;
+    double* h1 = work.firstInput.data();
+    double* h2 = work.secondInput.data();
+
+    for (int n = 0; n < count; ++n)
+    {
+        if constexpr (input == Input::wide)
+        {
+            h1[n] = (double) left[n];
+            h2[n] = (double) right[n];
+        }
+        else if constexpr (input == Input::stereo)
+        {
+            h1[2 * n] = h2[2 * n] = (double) left[n];
+            h1[2 * n + 1] = h2[2 * n + 1] = (double) right[n];
+        }
+        else
+        {
+            h1[n] = h2[n] = (double) left[n];
+        }
     }
+
+    inputHighPass1.highPass<V> (h1, count);
+    inputHighPass2.highPass<V> (h2, count);
+
+    auto& run = work.controls;
+    controls.fill (run, count);
+    double* g = work.decay.data();
+
+    for (int n = 0; n < count; ++n)
+        g[n] = (double) run.smoothed[(size_t) n];
+
+    // Every segment starts from a line's output (the first from the tank's end at
+    // the sample before), and those come out before any segment of the run writes
+    // one: the six segments are independent within a run. Their sample-by-sample
+    // parts run side by side, their allpasses each over the whole run.
+    for (size_t k = 0; k < tankDelay.size(); ++k)
+        tankDelay[k].read<V> (work.lineOut[k].data(), count);
+
+    const auto load = [] (const double* frames, int n) { return LaneAccess::load<V> (frames + n * W); };
+    const auto segment = [&] (Delay line) { return work.segment[line].data(); };
+    const auto lineOut = [&] (Delay line) { return work.lineOut[line].data(); };
+
+    {
+        OnePole::Running<V> feedback1 (feedbackLowPass1), tone1 (toneLowPass1), feedback2 (feedbackLowPass2), tone2 (toneLowPass2);
+
+        // A half's start: what returns from the tank's end through the feedback mix
+        // and the tone low-pass.
+        const auto feedbackMix = [] (V in, V returned, OnePole::Running<V>& feedbackLowPass, OnePole::Running<V>& toneLowPass) {
+            const V q = feedbackLowPass.lowPass (returned);
+            return toneLowPass.lowPass (in + plainFeedback * returned + lowPassedFeedback * q);
+        };
+
+        // A later segment's start: the line before it, scaled by the decay, plus a
+        // half's input, through the segment's modulated allpass.
+        const auto modulated = [&] (size_t allpass, Delay before, const double* in, int n) {
+            const V v = load (lineOut (before), n) * g[n] + load (in, n);
+            return tankModAllpass[allpass].step (v, run.modulation[allpass][(size_t) n]);
+        };
+
+        V returned = LaneAccess::load<V> (loopMemory);
+
+        for (int n = 0; n < count; ++n)
+        {
+            if (n > 0)
+                returned = load (lineOut (delay6), n - 1) * g[n - 1];
+
+            LaneAccess::store (segment (delay1) + n * W, feedbackMix (load (h1, n), returned, feedback1, tone1));
+            LaneAccess::store (segment (delay2) + n * W, modulated (0, delay1, h1, n));
+            LaneAccess::store (segment (delay3) + n * W, modulated (1, delay2, h1, n));
+            LaneAccess::store (segment (delay4) + n * W, feedbackMix (load (h2, n), load (lineOut (delay3), n) * g[n], feedback2, tone2));
+            LaneAccess::store (segment (delay5) + n * W, modulated (2, delay4, h2, n));
+            LaneAccess::store (segment (delay6) + n * W, modulated (3, delay5, h2, n));
+        }
+    }
+
+    LaneAccess::store (loopMemory, load (lineOut (delay6), count - 1) * g[count - 1]);
+
+    // Each segment's allpasses after its start.
+    constexpr std::pair<Delay, size_t> allpasses[] { { delay1, 0 }, { delay1, 1 }, { delay2, 2 }, { delay3, 3 }, { delay3, 4 }, { delay4, 5 }, { delay4, 6 }, { delay5, 7 }, { delay6, 8 }, { delay6, 9 } };
+
+    for (auto [line, allpass] : allpasses)
+        tankAllpass[allpass].template process<V> (segment (line), count);
+
+    // The output taps each segment's line carries, as it stands after each sample,
+    // then the lines take the segments.
+    const std::tuple<Delay, Term, int> taps[] { { delay1, rightMain, layout.tapRight[1] }, { delay2, leftOtherSide, layout.tapLeft[2] }, { delay2, rightSide, layout.tapRight[0] }, { delay4, leftMain, layout.tapLeft[1] }, { delay5, leftSide, layout.tapLeft[0] }, { delay5, rightOtherSide, layout.tapRight[2] }, { delay6, leftTail, layout.tapLeft[3] }, { delay6, rightTail, layout.tapRight[3] } };
+
+    for (auto [line, term, distance] : taps)
+        if (wide || term <= leftTail)
+            tankDelay[line].template tap<V> (distance, segment (line), work.taps[term].data(), count);
+
+    for (size_t k = 0; k < tankDelay.size(); ++k)
+        tankDelay[k].write<V> (work.segment[k].data(), count);
+
+    const auto sum = [&] (Term first, int i) {
+        const auto t = [&] (int term) { return work.taps[(size_t) first + (size_t) term][(size_t) i]; };
+        return outputScale * (sideWeight * t (0) + mainWeight * t (1) - sideWeight * t (2) - tailWeight * t (3));
+    };
+
+    double* wet = work.wet.data();
+
+    if constexpr (wide)
+    {
+        for (int n = 0; n < count; ++n)
+        {
+            wet[2 * n] = sum (leftSide, n);
+            wet[2 * n + 1] = sum (rightSide, n);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < count * W; ++i)
+            wet[i] = sum (leftSide, i);
+    }
+
+    if constexpr (outputs == 2)
+        mixOutput<Lanes> (wet, left, right, count);
+    else
+        mixOutput<double> (wet, left, right, count);
 }

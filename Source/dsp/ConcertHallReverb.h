@@ -3,10 +3,9 @@
 #include "DelayLineS.h"
 #include "DelayingAllpassFilterS.h"
 #include "ModDelayingAllpassFilterS.h"
+#include "ModulatorBundle.h"
 #include "ModuleModel.h"
 #include "OnePoleV2.h"
-#include "WavetableCosOsc.h"
-#include "WavetableSineOsc.h"
 
 #include <array>
 
@@ -43,7 +42,7 @@ public:
 
     const Layout& getLayout() const noexcept { return layout; }
     float getToneCutoff() const noexcept { return toneLowPass1.getCutoff(); }
-    float getDecayTarget() const noexcept { return decayTarget; }
+    float getDecayTarget() const noexcept { return controls.getTarget(); }
 
 protected:
     void processStereoSamples (float* left, float* right, int numSamples) override;
@@ -52,37 +51,50 @@ protected:
     void setToneAmount (float value) override { toneValue = value; }
     void toneChanged() override;
     void applyFixedSettings() override;
-    void snapSmoothedValues() override { decaySmoothed = decayTarget; }
+    void snapSmoothedValues() override { controls.snap(); }
 
 private:
-    template <bool twoTanks>
-    void stereoLoop (float* left, float* right, int numSamples) noexcept;
+    /** What the tank takes from a block: StereoOn's left input into its first half and
+        right input into its second, each channel through a tank of its own, or the
+        one channel of a mono block into both halves. */
+    enum class Input
+    {
+        wide,
+        stereo,
+        mono
+    };
 
-    /** The tank on one pair of inputs, all blocks on their left-channel state. */
-    void runTank (double a, double b, double g, const float (&m)[4]) noexcept;
+    /** One run of the tank on frames of V (double: one tank, Lanes: two). */
+    template <typename V, Input input>
+    void processRun (float* left, float* right, int count) noexcept;
 
-    /** The tank on both channels at once, each with its own states and memory. */
-    void runTanks (double left, double right, double g, const float (&m)[4]) noexcept;
+    /** Calls f on every building block of the model. */
+    template <typename F>
+    void forEachBlock (F&& f);
 
     void applyToneCutoff() noexcept;
-    void stepControls (float (&modulation)[4]) noexcept;
-    double leftTaps() const noexcept;
-
-    /** The left output's taps on both tanks: the two-tank outputs. */
-    Lanes bothTaps() const noexcept;
 
     OnePoleV2 inputHighPass1, inputHighPass2, toneLowPass1, toneLowPass2, feedbackLowPass1, feedbackLowPass2;
     std::array<DelayingAllpassFilterS, 10> tankAllpass;
     std::array<DelayLineS, 6> tankDelay;
     std::array<ModDelayingAllpassFilterS, 4> tankModAllpass;
-    WavetableCosOsc modulator1;
-    WavetableSineOsc modulator2;
-    WavetableCosOsc modulator3;
-    WavetableSineOsc modulator4;
+    ModulatorBundle controls; // the smoothed decay and the four modulators
 
     Layout layout {};
-    float decayTarget = 0.0f, decaySmoothed = 0.0f, decaySmoothing = 0.0f, toneValue = 0.5f;
-    // Left, right: written and read back as one frame, since a frame read over two
-    // separate stores waits for both to reach the cache.
+    float toneValue = 0.5f;
+
+    // The end of the tank, for its start at the next sample, per lane.
     alignas (16) double loopMemory[2] = { 0.0, 0.0 };
+
+    // A run's signals, a frame (one or two doubles) per sample.
+    struct Work
+    {
+        alignas (32) std::array<double, 2 * maxRunLength> firstInput, secondInput, wet;
+        alignas (32) std::array<std::array<double, 2 * maxRunLength>, 6> lineOut, segment; // by the line a segment ends in
+        alignas (32) std::array<std::array<double, 2 * maxRunLength>, 8> taps;             // left output's four, then the right's
+        std::array<double, maxRunLength> decay;
+        ModulatorBundle::Run controls;
+    };
+
+    Work work;
 };

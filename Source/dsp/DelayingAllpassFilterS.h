@@ -1,7 +1,7 @@
 #pragma once
 
+#include "DelayBuffer.h"
 #include "ModuleBase.h"
-#include "StereoDelayBuffer.h"
 
 #include <juce_core/juce_core.h>
 
@@ -28,50 +28,61 @@ public:
     void setGain (float newGain) noexcept
     {
         gain = newGain;
-        gains[0] = gains[1] = (double) newGain;
+        wideGain = (double) newGain;
     }
+
     float getGain() const noexcept { return gain; }
 
     void clear() override { buffer.clear(); }
 
-    void processMono (double& sample) override
-    {
-        sample = step (0, sample);
-        buffer.advance();
-    }
+    void processMono (double& sample) override { sample = step (sample); }
 
     void processStereo (double& left, double& right) override
     {
-        Lanes frame { left, right };
-        processLanes (frame);
+        const Lanes frame = step (Lanes { left, right });
         left = frame[0];
         right = frame[1];
     }
 
-    /** Both channels of a frame at once: the scalar step on each lane. */
-    void processLanes (Lanes& frame) noexcept
+    /** One frame: each channel through the scalar step. */
+    template <typename V>
+    V step (V x) noexcept
     {
-        const Lanes g = LaneAccess::load (gains);
-        const int at = buffer.writeOffset;
-        const Lanes d = buffer.frame (at);
-        const Lanes w = frame - g * d;
+        const int at = buffer.position;
+        const V d = buffer.frame<V> (at);
+        const V w = x - wideGain * d;
         buffer.setFrame (at, w);
-        frame = g * w + d;
         buffer.advance();
+        return wideGain * w + d;
+    }
+
+    /** The next `count` frames in place (count <= length): each sample reads what was
+        written a whole buffer before it, so the run goes through in one pass over
+        the memory, every channel and sample with the arithmetic of step(). */
+    template <typename V>
+    void process (double* frames, int count) noexcept
+    {
+        constexpr int W = laneCount<V>;
+        const double g = wideGain;
+
+        buffer.forRuns (buffer.position, count, [&] (int offset, int index, int n) {
+            double* __restrict memory = buffer.at<V> (index);
+            double* __restrict x = frames + offset * W;
+
+            for (int i = 0; i < n * W; ++i)
+            {
+                const double d = memory[i];
+                const double w = x[i] - g * d;
+                memory[i] = w;
+                x[i] = g * w + d;
+            }
+        });
+
+        buffer.advance (count);
     }
 
 private:
-    double step (int lane, double x) noexcept
-    {
-        const double g = gains[0];
-        double& slot = buffer.sample (buffer.writeOffset, lane);
-        const double d = slot;
-        const double w = x - g * d;
-        slot = w;
-        return g * w + d;
-    }
-
-    StereoDelayBuffer buffer;
+    DelayBuffer buffer;
     float gain = 0.0f;
-    alignas (16) double gains[2] = { 0.0, 0.0 }; // the gain widened, once per lane
+    double wideGain = 0.0; // the gain widened once
 };

@@ -8,7 +8,8 @@ void DopplerPitchShifter::setSampleRate (float newSampleRate)
         f->setSampleRate (newSampleRate);
 
     // Half a second of memory, rounded up to a power of two so that every index is a mask.
-    bufferLength = buffer.allocatePowerOfTwo ((int) std::ceil (newSampleRate * 0.5f));
+    bufferLength = juce::nextPowerOfTwo (juce::jmax ((int) std::ceil (newSampleRate * 0.5f), 1));
+    buffer.setLength (bufferLength);
     mask = bufferLength - 1;
     writeIndex = 0;
 }

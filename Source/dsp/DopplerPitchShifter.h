@@ -1,8 +1,8 @@
 #pragma once
 
+#include "DelayBuffer.h"
 #include "DspBase.h"
 #include "OnePole.h"
-#include "StereoStorage.h"
 
 #include <juce_core/juce_core.h>
 
@@ -38,9 +38,9 @@ public:
         for (auto* f : { &feedbackLowPass1, &feedbackLowPass2, &feedbackHighPass1, &feedbackHighPass2 })
             f->clear();
 
-        buffer.clear (bufferLength);
+        buffer.clear();
 
-        lastLeft = lastRight = 0.0;
+        last[0] = last[1] = 0.0;
         writeIndex = 0;
     }
 
@@ -69,37 +69,25 @@ public:
 
     void processStereo (double& left, double& right) noexcept
     {
-        double fL = lastLeft, fR = lastRight;
-        feedbackLowPass1.lowPassStereo (fL, fR);
-        feedbackLowPass2.lowPassStereo (fL, fR);
-        feedbackHighPass1.highPassStereo (fL, fR);
-        feedbackHighPass2.highPassStereo (fL, fR);
-
-        const double amount = (double) feedbackAmount;
-        buffer.left[writeIndex] = amount * fL + left;
-        buffer.right[writeIndex] = amount * fR + right;
-        writeIndex = (writeIndex + 1) & mask;
-
-        double weight1, weight2;
-        int i1, i2;
-        double f1, f2;
-        readPositions (i1, f1, weight1, i2, f2, weight2);
-
-        left = read (buffer.left, i1, f1) * weight1 + read (buffer.left, i2, f2) * weight2;
-        right = read (buffer.right, i1, f1) * weight1 + read (buffer.right, i2, f2) * weight2;
-        lastLeft = left;
-        lastRight = right;
+        const Lanes out = step (Lanes { left, right });
+        left = out[0];
+        right = out[1];
     }
 
-    void processMono (double& sample) noexcept
-    {
-        double f = lastLeft;
-        f = feedbackLowPass1.lowPassMono (f);
-        f = feedbackLowPass2.lowPassMono (f);
-        f = feedbackHighPass1.highPassMono (f);
-        f = feedbackHighPass2.highPassMono (f);
+    void processMono (double& sample) noexcept { sample = step (sample); }
 
-        buffer.left[writeIndex] = (double) feedbackAmount * f + sample;
+    /** One frame: a double is the left channel, Lanes both channels through the same
+        taps and weights. */
+    template <typename V>
+    V step (V x) noexcept
+    {
+        V f = LaneAccess::load<V> (last);
+        f = feedbackLowPass1.lowPass (f);
+        f = feedbackLowPass2.lowPass (f);
+        f = feedbackHighPass1.highPass (f);
+        f = feedbackHighPass2.highPass (f);
+
+        buffer.setFrame (writeIndex, (double) feedbackAmount * f + x);
         writeIndex = (writeIndex + 1) & mask;
 
         double weight1, weight2;
@@ -107,8 +95,20 @@ public:
         double f1, f2;
         readPositions (i1, f1, weight1, i2, f2, weight2);
 
-        sample = read (buffer.left, i1, f1) * weight1 + read (buffer.left, i2, f2) * weight2;
-        lastLeft = sample;
+        const V out = read<V> (i1, f1) * weight1 + read<V> (i2, f2) * weight2;
+        LaneAccess::store (last, out);
+        return out;
+    }
+
+    /** `count` frames from `in` into `out`, sample by sample: each writes what the
+        next one's feedback reads. */
+    template <typename V>
+    void process (const double* in, double* out, int count) noexcept
+    {
+        constexpr int W = laneCount<V>;
+
+        for (int n = 0; n < count; ++n)
+            LaneAccess::store (out + n * W, step (LaneAccess::load<V> (in + n * W)));
     }
 
 private:
@@ -137,9 +137,10 @@ private:
         fraction = p - whole;
     }
 
-    double read (const double* channel, int index, double fraction) const noexcept
+    template <typename V>
+    V read (int index, double fraction) const noexcept
     {
-        return (1.0 - fraction) * channel[index] + fraction * channel[(index + 1) & mask];
+        return (1.0 - fraction) * buffer.frame<V> (index) + fraction * buffer.frame<V> ((index + 1) & mask);
     }
 
     void advance (double& tapPhase) const noexcept
@@ -161,8 +162,8 @@ private:
     double tapPhase1 = 0.0, tapPhase2 = 0.0;
     int bufferLength = 0;
     int mask = 0;
-    StereoStorage buffer;
-    double lastLeft = 0.0, lastRight = 0.0;
+    DelayBuffer buffer;                         // a power of two of frames; only the shifter's own index moves in it
+    alignas (16) double last[2] = { 0.0, 0.0 }; // the previous output, per lane
     int writeIndex = 0;
     double phaseRate = 0.0;
     OnePole feedbackLowPass1, feedbackLowPass2, feedbackHighPass1, feedbackHighPass2;

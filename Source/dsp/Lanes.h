@@ -1,33 +1,69 @@
 #pragma once
 
-/** The left and the right channel of one frame side by side in one register: one
-    SSE2 register on x86-64, what the compiler makes of it elsewhere. A model that
-    runs each channel through its own copy of one network, with the same coefficients
-    and the same modulation, advances both copies with one instruction per step.
+#include <type_traits>
+
+/** What flows through a network: one channel as a double, two side by side as Lanes
+    (one SSE2 register on x86-64), four as Lanes4 (one AVX register; two SSE2
+    registers where AVX is not used). A network written once over such a value runs
+    each channel through the same arithmetic with one instruction per step for all
+    of them.
 
     Each lane goes through exactly the operations of the scalar code, in the same
-    order, and SSE2 rounds each one as scalar SSE2 does (there is no fused
-    multiply-add at this baseline, and -ffp-contract=off keeps it that way), so the
-    lanes give the same bits as two scalar chains. Written with GCC/Clang vector
-    extensions, which MinGW-w64 understands as well. */
+    order, and every such operation rounds as the scalar one does (there is no fused
+    multiply-add, and -ffp-contract=off keeps it that way), so the lanes give the
+    bits of separate scalar chains. Written with GCC/Clang vector extensions, which
+    MinGW-w64 understands as well. */
 typedef double Lanes __attribute__ ((vector_size (2 * sizeof (double))));
+typedef double Lanes4 __attribute__ ((vector_size (4 * sizeof (double))));
+
+/** How many channels a value of type V carries. */
+template <typename V>
+inline constexpr int laneCount = (int) (sizeof (V) / sizeof (double));
 
 namespace LaneAccess
 {
-/** The same two lanes at any address a double may have: the buffers need no
-    alignment beyond malloc's. An access through it is an access to doubles as far
-    as aliasing goes, so the compiler still knows that storing a frame leaves the
+/** The same lanes at any address a double may have: memory needs no alignment
+    beyond malloc's. An access through them is an access to doubles as far as
+    aliasing goes, so the compiler still knows that storing a frame leaves the
     owner's integers alone. */
 typedef double UnalignedLanes __attribute__ ((vector_size (2 * sizeof (double)), aligned (alignof (double))));
+typedef double UnalignedLanes4 __attribute__ ((vector_size (4 * sizeof (double)), aligned (alignof (double))));
 
-/** The frame at `frame`: a left sample followed by its right sample. */
-inline Lanes load (const double* frame) noexcept
+/** The frame at `frame`: its channels one after the other. */
+template <typename V>
+inline V load (const double* frame) noexcept
 {
-    return *reinterpret_cast<const UnalignedLanes*> (frame);
+    if constexpr (std::is_same_v<V, double>)
+        return *frame;
+    else if constexpr (std::is_same_v<V, Lanes>)
+        return *reinterpret_cast<const UnalignedLanes*> (frame);
+    else
+        return *reinterpret_cast<const UnalignedLanes4*> (frame);
 }
 
-inline void store (double* frame, Lanes v) noexcept
+template <typename V>
+inline void store (double* frame, V value) noexcept
 {
-    *reinterpret_cast<UnalignedLanes*> (frame) = v;
+    if constexpr (std::is_same_v<V, double>)
+        *frame = value;
+    else if constexpr (std::is_same_v<V, Lanes>)
+        *reinterpret_cast<UnalignedLanes*> (frame) = value;
+    else
+        *reinterpret_cast<UnalignedLanes4*> (frame) = value;
 }
+
+/** The same value in every lane. */
+template <typename V>
+inline V splat (double value) noexcept
+{
+    if constexpr (std::is_same_v<V, double>)
+        return value;
+    else if constexpr (std::is_same_v<V, Lanes>)
+        return Lanes { value, value };
+    else
+        return Lanes4 { value, value, value, value };
+}
+
+inline Lanes load (const double* frame) noexcept { return load<Lanes> (frame); }
+inline void store (double* frame, Lanes value) noexcept { store<Lanes> (frame, value); }
 } // namespace LaneAccess

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "DelayBuffer.h"
 #include "DspBase.h"
-#include "StereoDelayBuffer.h"
 
 #include <juce_core/juce_core.h>
 
@@ -39,49 +39,57 @@ public:
     void setGain (float newGain) noexcept
     {
         gain = newGain;
-        gains[0] = gains[1] = (double) newGain;
+        wideGain = (double) newGain;
     }
 
     void clear() override { buffer.clear(); }
 
-    void processMono (double& sample, float modulation) noexcept
-    {
-        sample = step (0, sample, modulation);
-        buffer.advance();
-    }
+    void processMono (double& sample, float modulation) noexcept { sample = step (sample, modulation); }
 
+    /** Each channel with its own read point. */
     void processStereo (double& left, double& right, float modulationLeft, float modulationRight) noexcept
     {
-        left = step (0, left, modulationLeft);
-        right = step (1, right, modulationRight);
+        left = laneStep (0, left, modulationLeft);
+        right = laneStep (1, right, modulationRight);
         buffer.advance();
     }
 
-    /** Both channels of a frame with one modulation value: one read point serves
-        both, and each lane gets the scalar step's arithmetic. */
-    void processLanes (Lanes& frame, float modulation) noexcept
+    /** One frame with one modulation value: one read point serves every channel, and
+        each gets the scalar step's arithmetic. */
+    template <typename V>
+    V step (V x, float modulation) noexcept
     {
         int i, next;
         const double f = readPoint (modulation, i, next);
-        const Lanes d = (1.0 - f) * buffer.frame (i) + f * buffer.frame (next);
+        const V d = (1.0 - f) * buffer.frame<V> (i) + f * buffer.frame<V> (next);
 
-        const Lanes g = LaneAccess::load (gains);
-        const Lanes w = frame - g * d;
-        buffer.setFrame (buffer.writeOffset, w);
-        frame = g * w + d;
+        const V w = x - wideGain * d;
+        buffer.setFrame (buffer.position, w);
         buffer.advance();
+        return wideGain * w + d;
+    }
+
+    /** The next `count` frames in place, sample by sample (a read point may reach the
+        sample just written), each with its own modulation value. */
+    template <typename V>
+    void process (double* frames, const float* modulation, int count) noexcept
+    {
+        constexpr int W = laneCount<V>;
+
+        for (int n = 0; n < count; ++n)
+            LaneAccess::store (frames + n * W, step (LaneAccess::load<V> (frames + n * W), modulation[n]));
     }
 
 private:
-    /** The read point for a modulation value: where the frames before and after it
-        start, and the fraction between them. */
-    double readPoint (float modulation, int& i, int& next) noexcept
+    /** The read point for a modulation value: the frames before and after it, and
+        the fraction between them. */
+    double readPoint (float modulation, int& before, int& next) noexcept
     {
         const int length = buffer.length;
         const float m = juce::jlimit (0.0f, 1.0f, modulation);
         const float size = (float) length;
 
-        float p = (float) buffer.writeIndex() - (float) modDepth * m;
+        float p = (float) buffer.position - (float) modDepth * m;
 
         if (p < 0.0f)
             p += size;
@@ -94,27 +102,25 @@ private:
         readPosition = p;
 
         // p is never negative, so truncation is its floor.
-        const int before = (int) p;
-        i = StereoDelayBuffer::offsetOf (before);
-        next = StereoDelayBuffer::offsetOf (before + 1 >= length ? 0 : before + 1);
+        before = (int) p;
+        next = before + 1 >= length ? 0 : before + 1;
         return (double) (p - (float) before);
     }
 
-    double step (int lane, double x, float modulation) noexcept
+    double laneStep (int lane, double x, float modulation) noexcept
     {
         int i, next;
         const double f = readPoint (modulation, i, next);
-        const double d = (1.0 - f) * buffer.sample (i, lane) + f * buffer.sample (next, lane);
+        const double d = (1.0 - f) * buffer.at<Lanes> (i)[lane] + f * buffer.at<Lanes> (next)[lane];
 
-        const double g = gains[0];
-        const double w = x - g * d;
-        buffer.sample (buffer.writeOffset, lane) = w;
-        return g * w + d;
+        const double w = x - wideGain * d;
+        buffer.at<Lanes> (buffer.position)[lane] = w;
+        return wideGain * w + d;
     }
 
-    StereoDelayBuffer buffer;
+    DelayBuffer buffer;
     float readPosition = 0.0f;
     float gain = 0.0f;
-    alignas (16) double gains[2] = { 0.0, 0.0 }; // the gain widened, once per lane
+    double wideGain = 0.0; // the gain widened once
     int modDepth = 0;
 };

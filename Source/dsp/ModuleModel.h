@@ -2,11 +2,17 @@
 
 #include "FxBase.h"
 #include "ModelMemory.h"
+#include "RunLength.h"
+#include "Simd.h"
 #include "SmoothVolume.h"
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <type_traits>
+#include <utility>
 
 /** A complete reverb model as the processor drives it, with the behaviour that all
     five models share: parameter storage and defaults, the engage/disengage
@@ -50,7 +56,11 @@ public:
 
     /** Silences the model's memory; a model's own clear() ends with this. Cheap while
         the other bank of the memory is silent (see ModelMemory). */
-    void clear() override { memory.clear(); }
+    void clear() override
+    {
+        memory.clear();
+        networkWidth = 0;
+    }
 
     void processStereo (float* left, float* right, int numSamples) final;
     void processMono (float* samples, int numSamples) final;
@@ -65,6 +75,17 @@ public:
 
     /** The delay memory, for the owner that keeps its spare bank clean. */
     ModelMemory& getMemory() noexcept { return memory; }
+
+    /** The vector instructions the sample loops run on: the best this machine offers
+        (Simd::bestPath) unless set here, for comparing the paths. A path the machine
+        cannot run is ignored. */
+    void setSimdPath (Simd::Path path) noexcept
+    {
+        if (Simd::canRun (path))
+            simdPath = path;
+    }
+
+    Simd::Path getSimdPath() const noexcept { return simdPath; }
 
     /** Message thread: sends the arrangement message once for every change of the
         output arrangement since the last call. The audio thread only counts them:
@@ -115,6 +136,66 @@ protected:
     void engageStep() noexcept;
 
     //==============================================================================
+    /** Calls body (offset, count) for the runs that make up a block, in order, none
+        longer than runLength, all compiled for this model's vector path. */
+    template <typename Body>
+    void forEachRun (int numSamples, Body&& body)
+    {
+        Simd::run (simdPath, [&] {
+            for (int start = 0; start < numSamples; start += runLength)
+                body (start, std::min (runLength, numSamples - start));
+        });
+    }
+
+    /** A network runs `width` channels side by side from here on. Its memory holds
+        frames of the width it runs, so a change of width starts it from silence. */
+    void useNetworkWidth (int width) noexcept
+    {
+        if (networkWidth != 0 && networkWidth != width)
+            clear();
+
+        networkWidth = width;
+    }
+
+    /** The end of a run: `wet` holds a frame per output channel (V is Lanes for a
+        stereo block, double for a mono one); each goes through the wet ramp, the
+        block's input through the dry ramp, and their sum replaces the input. */
+    template <typename V>
+    void mixOutput (double* wet, float* left, float* right, int count) noexcept
+    {
+        double* dry = dryRun.data();
+
+        for (int n = 0; n < count; ++n)
+        {
+            if constexpr (laneCount<V> == 2)
+            {
+                dry[2 * n] = (double) left[n];
+                dry[2 * n + 1] = (double) right[n];
+            }
+            else
+            {
+                dry[n] = (double) left[n];
+            }
+        }
+
+        wetRamp.process<V> (wet, count);
+        dryRamp.process<V> (dry, count);
+
+        for (int n = 0; n < count; ++n)
+        {
+            if constexpr (laneCount<V> == 2)
+            {
+                left[n] = (float) (wet[2 * n] + dry[2 * n]);
+                right[n] = (float) (wet[2 * n + 1] + dry[2 * n + 1]);
+            }
+            else
+            {
+                left[n] = (float) (wet[n] + dry[n]);
+            }
+        }
+    }
+
+    //==============================================================================
     /** Whether prepare() begins with clear(). */
     bool clearsOnPrepare = true;
 
@@ -142,6 +223,20 @@ protected:
     /** The delay buffers of the model's blocks (they take them with useMemory). */
     ModelMemory memory;
 
+    /** The longest run the model's network takes at its rate (see RunLength.h). */
+    int runLength = 1;
+
+    /** Whether a block has a useMemory (for the models' block lists). */
+    template <typename Block, typename = void>
+    struct UsesMemory : std::false_type
+    {
+    };
+
+    template <typename Block>
+    struct UsesMemory<Block, std::void_t<decltype (std::declval<Block&>().useMemory (std::declval<ModelMemory&>()))>> : std::true_type
+    {
+    };
+
 private:
     void applyStereoOn (bool flag);
     void runStereoLoop (float* left, float* right, int numSamples);
@@ -156,4 +251,8 @@ private:
 
     juce::HeapBlock<float> dryBufferLeft;
     juce::HeapBlock<float> dryBufferRight;
+
+    Simd::Path simdPath = Simd::bestPath();
+    int networkWidth = 0; // 0 after a clear: silent memory suits any width
+    alignas (32) std::array<double, 2 * maxRunLength> dryRun {};
 };

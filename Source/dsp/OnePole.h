@@ -8,12 +8,15 @@
 #include <cmath>
 
 /** First-order low-pass, y = (1 - p) x + p y[n-1] with p = exp (-2 pi fc / fs), with a
-    state per channel. The high-pass forms return x - y and update the same state.
+    state per channel (up to four). The high-pass forms return x - y and update the
+    same state.
 
     Until its first update() the filter is silent (both coefficients are zero). */
 class OnePole : public ModuleBase
 {
 public:
+    static constexpr int maxLanes = 4;
+
     OnePole()
     {
         clear();
@@ -22,8 +25,8 @@ public:
 
     void clear() override
     {
-        state[0] = 0.0;
-        state[1] = 0.0;
+        for (auto& s : state)
+            s = 0.0;
     }
 
     void initialise() override { setCoefficients (0.0, 0.0); }
@@ -41,55 +44,107 @@ public:
     float getCutoff() const noexcept { return cutoff; }
 
     //==============================================================================
-    double lowPassMono (double x) noexcept
+    /** One frame: channel c of V on state c. */
+    template <typename V>
+    V lowPass (V x) noexcept
     {
-        state[0] = a0[0] * x - b1[0] * state[0];
-        return state[0];
-    }
-
-    double lowPassRight (double x) noexcept
-    {
-        state[1] = a0[0] * x - b1[0] * state[1];
-        return state[1];
-    }
-
-    void lowPassStereo (double& left, double& right) noexcept
-    {
-        left = lowPassMono (left);
-        right = lowPassRight (right);
-    }
-
-    double highPassMono (double x) noexcept { return x - lowPassMono (x); }
-    double highPassRight (double x) noexcept { return x - lowPassRight (x); }
-
-    void highPassStereo (double& left, double& right) noexcept
-    {
-        left = highPassMono (left);
-        right = highPassRight (right);
-    }
-
-    /** Both channels of a frame at once, each lane with the scalar arithmetic. */
-    Lanes lowPassLanes (Lanes x) noexcept
-    {
-        const Lanes y = LaneAccess::load (a0) * x - LaneAccess::load (b1) * LaneAccess::load (state);
+        const V y = a0 * x - b1 * LaneAccess::load<V> (state);
         LaneAccess::store (state, y);
         return y;
     }
 
-    Lanes highPassLanes (Lanes x) noexcept { return x - lowPassLanes (x); }
+    template <typename V>
+    V highPass (V x) noexcept
+    {
+        return x - lowPass (x);
+    }
+
+    /** The low-pass over `count` frames: blend (n, x, y) gets frame n's input and its
+        low-passed value, and its result replaces the frame. */
+    template <typename V, typename Blend>
+    void lowPass (double* frames, int count, Blend&& blend) noexcept
+    {
+        constexpr int W = laneCount<V>;
+        V y = LaneAccess::load<V> (state);
+
+        for (int n = 0; n < count; ++n)
+        {
+            const V x = LaneAccess::load<V> (frames + n * W);
+            y = a0 * x - b1 * y;
+            LaneAccess::store (frames + n * W, blend (n, x, y));
+        }
+
+        LaneAccess::store (state, y);
+    }
+
+    /** The low-pass over `count` frames in place. */
+    template <typename V>
+    void lowPass (double* frames, int count) noexcept
+    {
+        lowPass<V> (frames, count, [] (int, V, V y) { return y; });
+    }
+
+    /** The high-pass over `count` frames in place. */
+    template <typename V>
+    void highPass (double* frames, int count) noexcept
+    {
+        lowPass<V> (frames, count, [] (int, V x, V y) { return x - y; });
+    }
+
+    /** The filter on frames of V with its state in a local variable, for loops that
+        run several filters side by side; the state goes back into the filter when the
+        loop is done with it. */
+    template <typename V>
+    class Running
+    {
+    public:
+        explicit Running (OnePole& f) noexcept : filter (f), a0 (f.a0), b1 (f.b1), y (LaneAccess::load<V> (f.state)) {}
+        ~Running() { LaneAccess::store (filter.state, y); }
+
+        V lowPass (V x) noexcept
+        {
+            y = a0 * x - b1 * y;
+            return y;
+        }
+
+        V highPass (V x) noexcept { return x - lowPass (x); }
+
+    private:
+        OnePole& filter;
+        const double a0, b1;
+        V y;
+
+        JUCE_DECLARE_NON_COPYABLE (Running)
+    };
+
+    double lowPassMono (double x) noexcept { return lowPass (x); }
+    double highPassMono (double x) noexcept { return highPass (x); }
+
+    void lowPassStereo (double& left, double& right) noexcept
+    {
+        const Lanes y = lowPass (Lanes { left, right });
+        left = y[0];
+        right = y[1];
+    }
+
+    void highPassStereo (double& left, double& right) noexcept
+    {
+        const Lanes y = highPass (Lanes { left, right });
+        left = y[0];
+        right = y[1];
+    }
 
 protected:
     void setCoefficients (double newA0, double newB1) noexcept
     {
-        a0[0] = a0[1] = newA0;
-        b1[0] = b1[1] = newB1;
+        a0 = newA0;
+        b1 = newB1;
     }
 
     float cutoff = 0.0f; // every user sets it before update()
 
-    // Each coefficient twice, so that the lanes load it ready for both channels.
-    alignas (16) double a0[2] = { 0.0, 0.0 };
-    alignas (16) double b1[2] = { 0.0, 0.0 }; // stored negative, so that the difference equation subtracts it
+    double a0 = 0.0;
+    double b1 = 0.0; // stored negative, so that the difference equation subtracts it
 
-    alignas (16) double state[2] = { 0.0, 0.0 }; // left, right: one frame, for the lanes
+    alignas (32) double state[maxLanes] = {}; // one frame, for the lanes
 };

@@ -16,6 +16,7 @@ public:
 
     void clear() override
     {
+        OnePole::clear();
         state[0] = initialLeft;
         state[1] = initialRight;
     }

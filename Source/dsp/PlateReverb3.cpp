@@ -29,37 +29,40 @@ PlateReverb3::Layout PlateReverb3::layoutFor (float sampleRate)
     return l;
 }
 
+template <typename F>
+void PlateReverb3::forEachBlock (F&& f)
+{
+    f (inputHighPass);
+
+    for (auto& b : diffuser) f (b);
+    for (auto& b : loopModAllpass) f (b);
+    for (auto& b : loopAllpass) f (b);
+    for (auto& b : loopDelay) f (b);
+    for (auto& b : loopLowPass) f (b);
+
+    f (controls);
+    f (dispersion);
+    f (highSplit1);
+    f (highSplit2);
+    f (lowSplit1);
+    f (lowSplit2);
+    f (highBandDelay);
+}
+
 PlateReverb3::PlateReverb3() : ModuleModel ("PlateReverb3", standardSlots)
 {
-    for (auto& b : diffuser) b.useMemory (memory);
-    for (auto& b : loopModAllpass) b.useMemory (memory);
-    for (auto& b : loopAllpass) b.useMemory (memory);
-    for (auto& b : loopDelay) b.useMemory (memory);
-    highBandDelay.useMemory (memory);
+    forEachBlock ([this] (auto& b) {
+        if constexpr (UsesMemory<std::decay_t<decltype (b)>>::value)
+            b.useMemory (memory);
+    });
+
     finishConstruction();
 }
 
 void PlateReverb3::setSampleRate (float fs)
 {
     ModuleModel::setSampleRate (fs);
-
-    inputHighPass.setSampleRate (fs);
-
-    for (auto& b : diffuser) b.setSampleRate (fs);
-    for (auto& b : loopModAllpass) b.setSampleRate (fs);
-    for (auto& b : loopAllpass) b.setSampleRate (fs);
-    for (auto& b : loopDelay) b.setSampleRate (fs);
-    for (auto& b : loopLowPass) b.setSampleRate (fs);
-
-    modulator1.setSampleRate (fs);
-    modulator2.setSampleRate (fs);
-    modulator3.setSampleRate (fs);
-    modulator4.setSampleRate (fs);
-
-    for (auto* b : std::initializer_list<ModuleBase*> { &dispersion, &highSplit1, &highSplit2, &lowSplit1, &lowSplit2, &highBandDelay })
-        b->setSampleRate (fs);
-
-    toneSmoothing = ModelCurves::smoothingPoleFor (fs);
+    forEachBlock ([fs] (DspBase& b) { b.setSampleRate (fs); });
 
     // The dispersion runs on one sample in decimationMask + 1, scaled by decimation.
     // Below 34050 Hz it still skips every second sample, without gain.
@@ -88,36 +91,31 @@ void PlateReverb3::setSampleRate (float fs)
     const int designed = ChirpFractionalDelay::designedDelay (100.0f, (float) decimation, highBandCoefficient, 10000.0f, fs);
     highBandDelay.setCapacity (designed + 1);
     layout = layoutFor (fs);
+    runLength = maxRunLength;
 
     for (size_t k = 0; k < 4; ++k)
     {
         diffuser[k].setLength (layout.diffuser[k]);
         loopModAllpass[k].setLength (layout.loopModAllpass[k], layout.modDepth);
         loopDelay[k].setLength (layout.loopDelay[k]);
+        runLength = std::min ({ runLength, layout.diffuser[k], layout.loopDelay[k] });
     }
 
     for (size_t k = 0; k < 8; ++k)
+    {
         loopAllpass[k].setLength (layout.loopAllpass[k]);
+        runLength = std::min (runLength, layout.loopAllpass[k]);
+    }
 
+    runLength = std::max (runLength, 1);
     memory.finishLayout();
 }
 
 void PlateReverb3::clear()
 {
-    inputHighPass.clear();
+    forEachBlock ([] (DspBase& b) { b.clear(); });
 
-    for (auto& b : diffuser) b.clear();
-    for (auto& b : loopModAllpass) b.clear();
-    for (auto& b : loopAllpass) b.clear();
-    for (auto& b : loopDelay) b.clear();
-    for (auto& b : loopLowPass) b.clear();
-
-    for (auto* b : std::initializer_list<DspBase*> { &modulator1, &modulator2, &modulator3, &modulator4, &dispersion,
-                                                     &highSplit1, &highSplit2, &lowSplit1, &lowSplit2, &highBandDelay })
-        b->clear();
-
-    toneSmoothed = 0.0f;
-    loopMemoryLeft = loopMemoryRight = 0.0;
+    ring.clear();
 
     // The first sample after a clear always runs the dispersion.
     decimationCounter = 0;
@@ -127,34 +125,14 @@ void PlateReverb3::clear()
 
 void PlateReverb3::initialise()
 {
-    inputHighPass.initialise();
-
-    for (auto& b : diffuser) b.initialise();
-    for (auto& b : loopModAllpass) b.initialise();
-    for (auto& b : loopAllpass) b.initialise();
-    for (auto& b : loopDelay) b.initialise();
-    for (auto& b : loopLowPass) b.initialise();
-
-    for (auto* b : std::initializer_list<DspBase*> { &modulator1, &modulator2, &modulator3, &modulator4, &dispersion,
-                                                     &highSplit1, &highSplit2, &lowSplit1, &lowSplit2, &highBandDelay })
-        b->initialise();
-
+    forEachBlock ([] (DspBase& b) { b.initialise(); });
     ModuleModel::initialise();
 }
 
 void PlateReverb3::update()
 {
-    for (auto& b : diffuser) b.update();
-    for (auto& b : loopModAllpass) b.update();
-    for (auto& b : loopAllpass) b.update();
-    inputHighPass.update();
-    for (auto& b : loopLowPass) b.update();
-
+    forEachBlock ([] (DspBase& b) { b.update(); });
     ModuleModel::update();
-
-    for (auto* b : std::initializer_list<DspBase*> { &modulator1, &modulator2, &modulator3, &modulator4, &dispersion,
-                                                     &highSplit1, &highSplit2, &lowSplit1, &lowSplit2, &highBandDelay })
-        b->update();
 }
 
 void PlateReverb3::applyFixedSettings()
@@ -166,15 +144,12 @@ void PlateReverb3::applyFixedSettings()
     for (auto& b : loopAllpass) b.setGain (0.6f);
     for (auto& b : loopLowPass) b.setCutoff (1000.0f);
 
-    modulator1.setFrequency (0.4f);
-    modulator2.setFrequency (0.4f);
-    modulator3.setFrequency (0.5f);
-    modulator4.setFrequency (0.5f);
+    controls.setFrequencies (0.4f, 0.4f, 0.5f, 0.5f);
 }
 
 void PlateReverb3::snapSmoothedValues()
 {
-    toneSmoothed = toneTarget;
+    controls.snap();
     dispersion.setStages (100.0f);
     dispersion.setCoefficient (highBandCoefficient);
     highBandDelay.design (100.0f, (float) decimation, highBandCoefficient, 10000.0f);
@@ -187,262 +162,145 @@ void PlateReverb3::setReverbAmount (float value)
 
 void PlateReverb3::setToneAmount (float value)
 {
-    toneTarget = ModelCurves::reverbCurve (value);
+    controls.setTarget (ModelCurves::reverbCurve (value));
 }
 
 //==============================================================================
-void PlateReverb3::stepControls (float (&modulation)[4]) noexcept
-{
-    toneSmoothed = (toneSmoothed - toneTarget) * toneSmoothing + toneTarget;
-    modulation[0] = modulator1.processSample();
-    modulation[1] = modulator2.processSample();
-    modulation[2] = modulator3.processSample();
-    modulation[3] = modulator4.processSample();
-}
-
 void PlateReverb3::processStereoSamples (float* left, float* right, int numSamples)
 {
-    for (int start = 0; start < numSamples; start += chunkLength)
-    {
-        const int length = std::min (chunkLength, numSamples - start);
+    useNetworkWidth (stereoOn ? 1 : 2);
 
-        if (stereoOn)
-            stereoLoop<true> (left + start, right + start, length);
-        else
-            stereoLoop<false> (left + start, right + start, length);
-    }
+    if (stereoOn)
+        forEachRun (numSamples, [&] (int start, int count) { processRun<double, Input::wide> (left + start, right + start, count); });
+    else
+        forEachRun (numSamples, [&] (int start, int count) { processRun<Lanes, Input::stereo> (left + start, right + start, count); });
 }
 
 void PlateReverb3::processMonoSamples (float* samples, int numSamples)
 {
-    for (int start = 0; start < numSamples; start += chunkLength)
-        monoLoop (samples + start, std::min (chunkLength, numSamples - start));
+    useNetworkWidth (1);
+    forEachRun (numSamples, [&] (int start, int count) { processRun<double, Input::mono> (samples + start, nullptr, count); });
 }
 
-void PlateReverb3::splitBands (const float* left, const float* right, int numSamples, Split split) noexcept
+template <typename V>
+void PlateReverb3::splitBands (double* frames, int count) noexcept
 {
-    const bool twoChannels = split == Split::stereo;
+    constexpr int W = laneCount<V>;
+    double* reduced = work.reduced.data();
+    auto& reducedStep = work.reducedStep;
     const double reducedGain = (double) decimation;
-    int reduced = 0;
+    int r = 0;
 
     // The low band, and which samples the reduced-rate section takes.
-    for (int i = 0; i < numSamples; ++i)
+    for (int n = 0; n < count; ++n)
     {
-        if (twoChannels)
-        {
-            double loL = left[i], loR = right[i];
-            lowSplit1.processStereo (loL, loR);
-            bandLeft[(size_t) i] = loL;
-            bandRight[(size_t) i] = loR;
-        }
-        else
-        {
-            double lo = split == Split::wide ? ((double) left[i] + (double) right[i]) * 0.5 : (double) left[i];
-            lowSplit1.processMono (lo);
-            bandLeft[(size_t) i] = lo;
-        }
+        const V low = lowSplit1.step (LaneAccess::load<V> (frames + n * W));
 
         decimationCounter &= decimationMask;
-        reducedStep[(size_t) i] = decimationCounter == 0;
+        reducedStep[(size_t) n] = decimationCounter == 0;
         ++decimationCounter;
 
-        if (reducedStep[(size_t) i])
+        if (reducedStep[(size_t) n])
+            LaneAccess::store (reduced + W * r++, low);
+    }
+
+    dispersion.processBlock<V> (reduced, r);
+    r = 0;
+
+    for (int n = 0; n < count; ++n)
+    {
+        V low {};
+
+        if (reducedStep[(size_t) n])
+            low = LaneAccess::load<V> (reduced + W * r++) * reducedGain;
+
+        low = lowSplit2.step (low);
+
+        V high = highSplit1.step (LaneAccess::load<V> (frames + n * W));
+        high = highSplit2.step (high);
+        high = highBandDelay.step (high);
+        LaneAccess::store (frames + n * W, high + low);
+    }
+}
+
+template <typename V, PlateReverb3::Input input>
+void PlateReverb3::processRun (float* left, float* right, int count) noexcept
+{
+    constexpr int W = laneCount<V>;
+    constexpr int outputs = input == Input::mono ? 1 : 2;
+    double* x = work.input.data();
+
+    for (int n = 0; n < count; ++n)
+    {
+        if constexpr (input == Input::wide)
         {
-            reducedLeft[(size_t) reduced] = bandLeft[(size_t) i];
-
-            if (twoChannels)
-                reducedRight[(size_t) reduced] = bandRight[(size_t) i];
-
-            ++reduced;
+            x[n] = ((double) left[n] + (double) right[n]) * 0.5;
+        }
+        else if constexpr (input == Input::stereo)
+        {
+            x[2 * n] = (double) left[n];
+            x[2 * n + 1] = (double) right[n];
+        }
+        else
+        {
+            x[n] = (double) left[n];
         }
     }
 
-    if (twoChannels)
-        dispersion.processStereoBlock (reducedLeft.data(), reducedRight.data(), reduced);
+    splitBands<V> (x, count);
+    inputHighPass.highPass<V> (x, count);
+
+    for (auto& b : diffuser)
+        b.process<V> (x, count);
+
+    auto& run = work.controls;
+    controls.fill (run, count);
+    ring.start<V> ({ x, x, x, x }, (double) decay, run, count);
+
+    for (size_t k = 0; k < 4; ++k)
+    {
+        loopAllpass[k].process<V> (ring.stage (k), count);
+        loopAllpass[k + 4].process<V> (ring.stage (k), count);
+    }
+
+    // Tone: the low-passed signal blended back towards the whole, the four stages
+    // side by side.
+    {
+        OnePole::Running<V> tone[] { OnePole::Running<V> (loopLowPass[0]), OnePole::Running<V> (loopLowPass[1]),
+                                     OnePole::Running<V> (loopLowPass[2]), OnePole::Running<V> (loopLowPass[3]) };
+
+        for (int n = 0; n < count; ++n)
+        {
+            const double t = (double) run.smoothed[(size_t) n];
+
+            for (size_t k = 0; k < 4; ++k)
+            {
+                double* frame = ring.stage (k) + n * W;
+                const V v = LaneAccess::load<V> (frame);
+                const V l = tone[k].lowPass (v);
+                LaneAccess::store (frame, l + (v - l) * t);
+            }
+        }
+    }
+
+    double* wet = work.wet.data();
+    std::fill_n (wet, outputs * count, 0.0);
+
+    for (size_t k = 0; k < 4; ++k)
+    {
+        ring.addTap<V, outputs> (k, layout.tapLeft[k], leftWeights[k], 0, wet, count);
+
+        if constexpr (input == Input::wide)
+            ring.addTap<V, outputs> (k, layout.tapRight[k], rightWeights[k], 1, wet, count);
+    }
+
+    ring.finish<V> (count);
+
+    for (int i = 0; i < outputs * count; ++i)
+        wet[i] *= wetScale;
+
+    if constexpr (outputs == 2)
+        mixOutput<Lanes> (wet, left, right, count);
     else
-        dispersion.processMonoBlock (reducedLeft.data(), reduced);
-
-    reduced = 0;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        double loL = 0.0, loR = 0.0;
-
-        if (reducedStep[(size_t) i])
-        {
-            loL = reducedLeft[(size_t) reduced] * reducedGain;
-            loR = reducedRight[(size_t) reduced] * reducedGain;
-            ++reduced;
-        }
-
-        if (twoChannels)
-        {
-            lowSplit2.processStereo (loL, loR);
-
-            double hiL = left[i], hiR = right[i];
-            highSplit1.processStereo (hiL, hiR);
-            highSplit2.processStereo (hiL, hiR);
-            highBandDelay.processStereo (hiL, hiR);
-            bandLeft[(size_t) i] = hiL + loL;
-            bandRight[(size_t) i] = hiR + loR;
-        }
-        else
-        {
-            lowSplit2.processMono (loL);
-
-            double hi = split == Split::wide ? ((double) left[i] + (double) right[i]) * 0.5 : (double) left[i];
-            highSplit1.processMono (hi);
-            highSplit2.processMono (hi);
-            highBandDelay.processMono (hi);
-            bandLeft[(size_t) i] = hi + loL;
-        }
-    }
-}
-
-template <bool wide>
-void PlateReverb3::stereoLoop (float* left, float* right, int numSamples) noexcept
-{
-    const double g = (double) decay;
-    splitBands (left, right, numSamples, wide ? Split::wide : Split::stereo);
-    Lanes loopMemory { loopMemoryLeft, loopMemoryRight };
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        float m[4];
-        stepControls (m);
-        const double t = (double) toneSmoothed;
-        const double inLeft = left[i], inRight = right[i];
-
-        if constexpr (wide)
-        {
-            // One network fed with the mean of both channels, two tap sets.
-            const double a = inputHighPass.highPassMono (bandLeft[(size_t) i]);
-
-            double d = a;
-            for (auto& b : diffuser)
-                b.processMono (d);
-
-            double y = loopMemoryLeft;
-
-            for (size_t k = 0; k < 4; ++k)
-            {
-                y = y * g + d;
-                loopModAllpass[k].processMono (y, m[k]);
-                loopAllpass[k].processMono (y);
-                loopAllpass[k + 4].processMono (y);
-                const double l = loopLowPass[k].lowPassMono (y);
-                y = l + (y - l) * t;
-                loopDelay[k].processMono (y);
-            }
-
-            loopMemoryLeft = y;
-
-            double wetLeft = 0.0, wetRight = 0.0;
-
-            for (size_t k = 0; k < 4; ++k)
-            {
-                wetLeft += leftWeights[k] * loopDelay[k].tap (layout.tapLeft[k]);
-                wetRight += rightWeights[k] * loopDelay[k].tap (layout.tapRight[k]);
-            }
-
-            wetLeft *= wetScale;
-            wetRight *= wetScale;
-
-            double dryLeft = inLeft, dryRight = inRight;
-            dryRamp.processStereo (dryLeft, dryRight);
-            wetRamp.processStereo (wetLeft, wetRight);
-            left[i] = (float) (wetLeft + dryLeft);
-            right[i] = (float) (wetRight + dryRight);
-        }
-        else
-        {
-            // Each channel through its own network: the two networks share every
-            // length, coefficient and modulation value, so they run as the two lanes
-            // of one.
-            Lanes a = inputHighPass.highPassLanes (Lanes { bandLeft[(size_t) i], bandRight[(size_t) i] });
-
-            for (auto& b : diffuser)
-                b.processLanes (a);
-
-            Lanes y = loopMemory;
-
-            for (size_t k = 0; k < 4; ++k)
-            {
-                y = y * g + a;
-                loopModAllpass[k].processLanes (y, m[k]);
-                loopAllpass[k].processLanes (y);
-                loopAllpass[k + 4].processLanes (y);
-                const Lanes l = loopLowPass[k].lowPassLanes (y);
-                y = l + (y - l) * t;
-                loopDelay[k].processLanes (y);
-            }
-
-            loopMemory = y;
-
-            Lanes wet {};
-
-            for (size_t k = 0; k < 4; ++k)
-                wet += leftWeights[k] * loopDelay[k].tapLanes (layout.tapLeft[k]);
-
-            wet *= wetScale;
-
-            double wetLeft = wet[0], wetRight = wet[1];
-            double dryLeft = inLeft, dryRight = inRight;
-            dryRamp.processStereo (dryLeft, dryRight);
-            wetRamp.processStereo (wetLeft, wetRight);
-            left[i] = (float) (wetLeft + dryLeft);
-            right[i] = (float) (wetRight + dryRight);
-        }
-    }
-
-    if constexpr (! wide)
-    {
-        loopMemoryLeft = loopMemory[0];
-        loopMemoryRight = loopMemory[1];
-    }
-}
-
-void PlateReverb3::monoLoop (float* samples, int numSamples) noexcept
-{
-    const double g = (double) decay;
-    splitBands (samples, samples, numSamples, Split::mono);
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        float m[4];
-        stepControls (m);
-        const double t = (double) toneSmoothed;
-        const double x = samples[i];
-
-        double a = inputHighPass.highPassMono (bandLeft[(size_t) i]);
-
-        for (auto& b : diffuser)
-            b.processMono (a);
-
-        double y = loopMemoryLeft;
-
-        for (size_t k = 0; k < 4; ++k)
-        {
-            y = y * g + a;
-            loopModAllpass[k].processMono (y, m[k]);
-            loopAllpass[k].processMono (y);
-            loopAllpass[k + 4].processMono (y);
-            const double l = loopLowPass[k].lowPassMono (y);
-            y = l + (y - l) * t;
-            loopDelay[k].processMono (y);
-        }
-
-        loopMemoryLeft = y;
-
-        double wet = 0.0;
-        for (size_t k = 0; k < 4; ++k)
-            wet += leftWeights[k] * loopDelay[k].tap (layout.tapLeft[k]);
-
-        wet *= wetScale;
-
-        double dry = x;
-        dryRamp.processMono (dry);
-        wetRamp.processMono (wet);
-        samples[i] = (float) (wet + dry);
-    }
+        mixOutput<double> (wet, left, right, count);
 }

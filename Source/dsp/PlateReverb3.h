@@ -7,10 +7,10 @@
 #include "DelayLineS.h"
 #include "DelayingAllpassFilterS.h"
 #include "ModDelayingAllpassFilterS.h"
+#include "ModulatorBundle.h"
 #include "ModuleModel.h"
 #include "OnePoleV2.h"
-#include "WavetableCosOsc.h"
-#include "WavetableSineOsc.h"
+#include "RingStages.h"
 
 #include <array>
 
@@ -54,28 +54,28 @@ protected:
     void snapSmoothedValues() override;
 
 private:
-    /** Samples whose band split is computed ahead of the network at a time. */
-    static constexpr int chunkLength = 256;
-
-    enum class Split
+    /** What the network takes from a block: StereoOn's mean of both channels, each
+        channel through a network of its own, or the one channel of a mono block. */
+    enum class Input
     {
-        wide,   // one band split of the mean of both channels
-        stereo, // one per channel
+        wide,
+        stereo,
         mono
     };
 
-    /** The band split B(x) of up to chunkLength samples into bandLeft (and bandRight):
-        nothing in it depends on the network, so it runs ahead of it, and the
-        dispersion takes the chunk's reduced-rate samples in one pass. */
-    void splitBands (const float* left, const float* right, int numSamples, Split split) noexcept;
+    /** One run of the network on frames of V (double: one network, Lanes: two). */
+    template <typename V, Input input>
+    void processRun (float* left, float* right, int count) noexcept;
 
-    template <bool wide>
-    void stereoLoop (float* left, float* right, int numSamples) noexcept;
+    /** The band split B(x) of the run's input frames, in place: nothing in it depends
+        on the network, and the dispersion takes the run's reduced-rate samples in one
+        pass. */
+    template <typename V>
+    void splitBands (double* frames, int count) noexcept;
 
-    void monoLoop (float* samples, int numSamples) noexcept;
-
-    /** Advances the tone smoothing and the four modulators by one sample. */
-    void stepControls (float (&modulation)[4]) noexcept;
+    /** Calls f on every building block of the model. */
+    template <typename F>
+    void forEachBlock (F&& f);
 
     OnePoleV2 inputHighPass;
     std::array<DelayingAllpassFilterS, 4> diffuser;
@@ -83,10 +83,7 @@ private:
     std::array<DelayingAllpassFilterS, 8> loopAllpass;
     std::array<DelayLineS, 4> loopDelay;
     std::array<OnePoleV2, 4> loopLowPass;
-    WavetableCosOsc modulator1;
-    WavetableSineOsc modulator2;
-    WavetableCosOsc modulator3;
-    WavetableSineOsc modulator4;
+    ModulatorBundle controls;
     ChirpHighDS dispersion;
     CrossHigh10k highSplit1, highSplit2;
     CrossLow10k lowSplit1, lowSplit2;
@@ -94,10 +91,17 @@ private:
 
     Layout layout {};
     int decimation = 2, decimationMask = 1, decimationCounter = 0;
-    float toneSmoothing = 0.0f, toneSmoothed = 0.0f, toneTarget = 0.0f, decay = 0.0f;
-    double loopMemoryLeft = 0.0, loopMemoryRight = 0.0;
+    float decay = 0.0f;
 
-    // The band split of the chunk being processed, and its reduced-rate samples.
-    std::array<double, chunkLength> bandLeft {}, bandRight {}, reducedLeft {}, reducedRight {};
-    std::array<bool, chunkLength> reducedStep {};
+    RingStages ring { loopModAllpass, loopDelay };
+
+    // A run's signals, a frame (one or two doubles) per sample.
+    struct Work
+    {
+        alignas (32) std::array<double, 2 * maxRunLength> input, reduced, wet;
+        std::array<bool, maxRunLength> reducedStep;
+        ModulatorBundle::Run controls;
+    };
+
+    Work work;
 };

@@ -31,48 +31,42 @@ RoomReverb::Layout RoomReverb::layoutFor (float sampleRate)
     return l;
 }
 
+template <typename F>
+void RoomReverb::forEachBlock (F&& f)
+{
+    f (inputHighPass);
+    f (inputLowPass);
+
+    for (auto* chain : { &diffuserA, &diffuserB, &loopAllpass })
+        for (auto& b : *chain)
+            f (b);
+
+    for (auto& b : loopModAllpass) f (b);
+
+    f (tapLineA);
+    f (tapLineB);
+
+    for (auto& b : loopDelay) f (b);
+    for (auto& b : loopLowPass) f (b);
+    for (auto& b : loopHighPass) f (b);
+
+    f (controls);
+}
+
 RoomReverb::RoomReverb() : ModuleModel ("RoomReverb", standardSlots)
 {
-    for (size_t k = 0; k < 4; ++k)
-    {
-        diffuserA[k].useMemory (memory);
-        diffuserB[k].useMemory (memory);
-        loopModAllpass[k].useMemory (memory);
-        loopAllpass[k].useMemory (memory);
-        loopDelay[k].useMemory (memory);
-    }
+    forEachBlock ([this] (auto& b) {
+        if constexpr (UsesMemory<std::decay_t<decltype (b)>>::value)
+            b.useMemory (memory);
+    });
 
-    tapLineA.useMemory (memory);
-    tapLineB.useMemory (memory);
     finishConstruction();
 }
 
 void RoomReverb::setSampleRate (float newSampleRate)
 {
     ModuleModel::setSampleRate (newSampleRate);
-
-    inputHighPass.setSampleRate (newSampleRate);
-    inputLowPass.setSampleRate (newSampleRate);
-
-    for (int k = 0; k < 4; ++k)
-    {
-        diffuserA[(size_t) k].setSampleRate (newSampleRate);
-        diffuserB[(size_t) k].setSampleRate (newSampleRate);
-        loopModAllpass[(size_t) k].setSampleRate (newSampleRate);
-        loopAllpass[(size_t) k].setSampleRate (newSampleRate);
-        loopDelay[(size_t) k].setSampleRate (newSampleRate);
-        loopLowPass[(size_t) k].setSampleRate (newSampleRate);
-        loopHighPass[(size_t) k].setSampleRate (newSampleRate);
-    }
-
-    tapLineA.setSampleRate (newSampleRate);
-    tapLineB.setSampleRate (newSampleRate);
-    modulator1.setSampleRate (newSampleRate);
-    modulator2.setSampleRate (newSampleRate);
-    modulator3.setSampleRate (newSampleRate);
-    modulator4.setSampleRate (newSampleRate);
-
-    toneSmoothing = ModelCurves::smoothingPoleFor (newSampleRate);
+    forEachBlock ([newSampleRate] (DspBase& b) { b.setSampleRate (newSampleRate); });
 
     memory.beginLayout();
     layout = layoutFor (newSampleRate);
@@ -89,86 +83,34 @@ void RoomReverb::setSampleRate (float newSampleRate)
     tapLineA.setLength (layout.tapLineA);
     tapLineB.setLength (layout.tapLineB);
 
+    runLength = std::min ({ maxRunLength, layout.tapLineA, layout.tapLineB });
+
+    for (const auto* lengths : { &layout.diffuserA, &layout.diffuserB, &layout.loopAllpass, &layout.loopDelay })
+        for (int length : *lengths)
+            runLength = std::min (runLength, length);
+
+    runLength = std::max (runLength, 1);
     memory.finishLayout();
 }
 
 void RoomReverb::clear()
 {
-    inputHighPass.clear();
-    inputLowPass.clear();
-
-    for (size_t k = 0; k < 4; ++k)
-    {
-        diffuserA[k].clear();
-        diffuserB[k].clear();
-        loopModAllpass[k].clear();
-        loopAllpass[k].clear();
-        loopDelay[k].clear();
-        loopLowPass[k].clear();
-        loopHighPass[k].clear();
-    }
-
-    tapLineA.clear();
-    tapLineB.clear();
-    modulator1.clear();
-    modulator2.clear();
-    modulator3.clear();
-    modulator4.clear();
-
-    toneSmoothed = 0.0f;
-    loopMemoryLeft = 0.0;
-    loopMemoryRight = 0.0;
+    forEachBlock ([] (DspBase& b) { b.clear(); });
+    ring.clear();
 
     ModuleModel::clear();
 }
 
 void RoomReverb::initialise()
 {
-    inputHighPass.initialise();
-    inputLowPass.initialise();
-
-    for (size_t k = 0; k < 4; ++k)
-    {
-        diffuserA[k].initialise();
-        diffuserB[k].initialise();
-        loopModAllpass[k].initialise();
-        loopAllpass[k].initialise();
-        loopDelay[k].initialise();
-        loopLowPass[k].initialise();
-        loopHighPass[k].initialise();
-    }
-
-    tapLineA.initialise();
-    tapLineB.initialise();
-    modulator1.initialise();
-    modulator2.initialise();
-    modulator3.initialise();
-    modulator4.initialise();
-
+    forEachBlock ([] (DspBase& b) { b.initialise(); });
     ModuleModel::initialise();
 }
 
 void RoomReverb::update()
 {
-    inputHighPass.update();
-    inputLowPass.update();
-
-    for (size_t k = 0; k < 4; ++k)
-    {
-        diffuserA[k].update();
-        diffuserB[k].update();
-        loopModAllpass[k].update();
-        loopAllpass[k].update();
-        loopLowPass[k].update();
-        loopHighPass[k].update();
-    }
-
+    forEachBlock ([] (DspBase& b) { b.update(); });
     ModuleModel::update();
-
-    modulator1.update();
-    modulator2.update();
-    modulator3.update();
-    modulator4.update();
 }
 
 void RoomReverb::applyFixedSettings()
@@ -186,10 +128,7 @@ void RoomReverb::applyFixedSettings()
         loopHighPass[k].setCutoff (40.0f);
     }
 
-    modulator1.setFrequency (0.4f);
-    modulator2.setFrequency (0.4f);
-    modulator3.setFrequency (0.5f);
-    modulator4.setFrequency (0.5f);
+    controls.setFrequencies (0.4f, 0.4f, 0.5f, 0.5f);
 }
 
 void RoomReverb::setReverbAmount (float value)
@@ -199,217 +138,135 @@ void RoomReverb::setReverbAmount (float value)
 
 void RoomReverb::setToneAmount (float value)
 {
-    toneTarget = ModelCurves::reverbCurve (value);
+    controls.setTarget (ModelCurves::reverbCurve (value));
 }
 
 //==============================================================================
-void RoomReverb::stepControls (float (&modulation)[4]) noexcept
-{
-    toneSmoothed = (toneSmoothed - toneTarget) * toneSmoothing + toneTarget;
-    modulation[0] = modulator1.processSample();
-    modulation[1] = modulator2.processSample();
-    modulation[2] = modulator3.processSample();
-    modulation[3] = modulator4.processSample();
-}
-
 void RoomReverb::processStereoSamples (float* left, float* right, int numSamples)
 {
+    useNetworkWidth (stereoOn ? 1 : 2);
+
     if (stereoOn)
-        processStereoOn (left, right, numSamples);
+        forEachRun (numSamples, [&] (int start, int count) { processRun<double, Input::wide> (left + start, right + start, count); });
     else
-        processStereoOff (left, right, numSamples);
-}
-
-void RoomReverb::processStereoOn (float* left, float* right, int numSamples) noexcept
-{
-    const double g = (double) decay;
-
-    // Stage k on its left state: modulated allpass, allpass, damping with tone, delay.
-    const auto stage = [this] (size_t k, double x, float m, double t) {
-        loopModAllpass[k].processMono (x, m);
-        loopAllpass[k].processMono (x);
-        const double l = loopLowPass[k].lowPassMono (loopHighPass[k].highPassMono (x));
-        x = l + (x - l) * t;
-        loopDelay[k].processMono (x);
-        return x;
-    };
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        float m[4];
-        stepControls (m);
-        const double t = (double) toneSmoothed;
-
-        const double inLeft = left[i], inRight = right[i];
-        const double x = (inLeft + inRight) * 0.5;
-
-        double a = x, b = x;
-        inputHighPass.highPassStereo (a, b);
-        inputLowPass.lowPassStereo (a, b);
-
-        diffuserA[0].processMono (a);
-        diffuserA[1].processMono (a);
-        double written = a;
-        tapLineA.processMono (written);
-        diffuserA[2].processMono (a);
-        diffuserA[3].processMono (a);
-
-        diffuserB[0].processMono (b);
-        diffuserB[1].processMono (b);
-        written = b;
-        tapLineB.processMono (written);
-        diffuserB[2].processMono (b);
-        diffuserB[3].processMono (b);
-
-        double y = stage (0, loopMemoryLeft * g + a, m[0], t);
-        y = stage (1, y * g + b, m[1], t);
-        y = stage (2, y * g + a, m[2], t);
-        y = stage (3, y * g + b, m[3], t);
-        loopMemoryLeft = y;
-
-        double wetLeft = 0.0, wetRight = 0.0;
-
-        for (size_t k = 0; k < 4; ++k)
-        {
-            wetLeft += tapWeight[k] * tapLineA.tap (layout.tapLeftA[k]);
-            wetRight += tapWeight[k] * tapLineA.tap (layout.tapRightA[k]);
-        }
-
-        for (size_t k = 0; k < 4; ++k)
-        {
-            wetLeft += tapWeight[k] * loopDelay[k].tap (layout.tapLeftLoop[k]);
-            wetRight += tapWeight[k] * loopDelay[k].tap (layout.tapRightLoop[k]);
-        }
-
-        wetLeft *= wetScale;
-        wetRight *= wetScale;
-
-        double dryLeft = inLeft, dryRight = inRight;
-        dryRamp.processStereo (dryLeft, dryRight);
-        wetRamp.processStereo (wetLeft, wetRight);
-
-        left[i] = (float) (wetLeft + dryLeft);
-        right[i] = (float) (wetRight + dryRight);
-    }
-}
-
-void RoomReverb::processStereoOff (float* left, float* right, int numSamples) noexcept
-{
-    const double g = (double) decay;
-
-    // Both networks share every length, coefficient and modulation value, so the
-    // left and right channels run as the two lanes of one network.
-    const auto stage = [this] (size_t k, Lanes& y, float m, double t) {
-        loopModAllpass[k].processLanes (y, m);
-        loopAllpass[k].processLanes (y);
-        const Lanes l = loopLowPass[k].lowPassLanes (loopHighPass[k].highPassLanes (y));
-        y = l + (y - l) * t;
-        loopDelay[k].processLanes (y);
-    };
-
-    Lanes loopMemory { loopMemoryLeft, loopMemoryRight };
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        float m[4];
-        stepControls (m);
-        const double t = (double) toneSmoothed;
-
-        const double inLeft = left[i], inRight = right[i];
-
-        Lanes a = inputLowPass.lowPassLanes (inputHighPass.highPassLanes (Lanes { inLeft, inRight }));
-
-        diffuserA[0].processLanes (a);
-        diffuserA[1].processLanes (a);
-        Lanes written = a;
-        tapLineA.processLanes (written);
-        diffuserA[2].processLanes (a);
-        diffuserA[3].processLanes (a);
-
-        Lanes y = loopMemory * g + a;
-        stage (0, y, m[0], t);
-
-        for (size_t k = 1; k < 4; ++k)
-        {
-            y = y * g + a;
-            stage (k, y, m[k], t);
-        }
-
-        loopMemory = y;
-
-        Lanes wet {};
-
-        for (size_t k = 0; k < 4; ++k)
-            wet += tapWeight[k] * tapLineA.tapLanes (layout.tapLeftA[k]);
-
-        for (size_t k = 0; k < 4; ++k)
-            wet += tapWeight[k] * loopDelay[k].tapLanes (layout.tapLeftLoop[k]);
-
-        wet *= wetScale;
-
-        double wetLeft = wet[0], wetRight = wet[1];
-        double dryLeft = inLeft, dryRight = inRight;
-        dryRamp.processStereo (dryLeft, dryRight);
-        wetRamp.processStereo (wetLeft, wetRight);
-
-        left[i] = (float) (wetLeft + dryLeft);
-        right[i] = (float) (wetRight + dryRight);
-    }
-
-    loopMemoryLeft = loopMemory[0];
-    loopMemoryRight = loopMemory[1];
+        forEachRun (numSamples, [&] (int start, int count) { processRun<Lanes, Input::stereo> (left + start, right + start, count); });
 }
 
 void RoomReverb::processMonoSamples (float* samples, int numSamples)
 {
-    const double g = (double) decay;
+    useNetworkWidth (1);
+    forEachRun (numSamples, [&] (int start, int count) { processRun<double, Input::mono> (samples + start, nullptr, count); });
+}
 
-    for (int i = 0; i < numSamples; ++i)
+template <typename V, RoomReverb::Input input>
+void RoomReverb::processRun (float* left, float* right, int count) noexcept
+{
+    constexpr int W = laneCount<V>;
+    constexpr bool wide = input == Input::wide;
+    constexpr int outputs = input == Input::mono ? 1 : 2;
+    double* a = work.inputA.data();
+    double* b = work.inputB.data();
+    double* wet = work.wet.data();
+
+    for (int n = 0; n < count; ++n)
     {
-        float m[4];
-        stepControls (m);
-        const double t = (double) toneSmoothed;
-
-        const double in = samples[i];
-
-        double a = inputHighPass.highPassMono (in);
-        a = inputLowPass.lowPassMono (a);
-
-        diffuserA[0].processMono (a);
-        diffuserA[1].processMono (a);
-        double written = a;
-        tapLineA.processMono (written);
-        diffuserA[2].processMono (a);
-        diffuserA[3].processMono (a);
-
-        double y = loopMemoryLeft;
-
-        for (size_t k = 0; k < 4; ++k)
+        if constexpr (input == Input::wide)
         {
-            y = y * g + a;
-            loopModAllpass[k].processMono (y, m[k]);
-            loopAllpass[k].processMono (y);
-            const double l = loopLowPass[k].lowPassMono (loopHighPass[k].highPassMono (y));
-            y = l + (y - l) * t;
-            loopDelay[k].processMono (y);
+            a[n] = ((double) left[n] + (double) right[n]) * 0.5;
+        }
+        else if constexpr (input == Input::stereo)
+        {
+            a[2 * n] = (double) left[n];
+            a[2 * n + 1] = (double) right[n];
+        }
+        else
+        {
+            a[n] = (double) left[n];
+        }
+    }
+
+    inputHighPass.highPass<V> (a, count);
+    inputLowPass.lowPass<V> (a, count);
+
+    // With StereoOn both chains take the same band-limited mean.
+    if constexpr (wide)
+        std::copy_n (a, count, b);
+
+    std::fill_n (wet, outputs * count, 0.0);
+
+    // A diffuser chain, and its tap line after the second allpass.
+    const auto diffuse = [&] (std::array<DelayingAllpassFilterS, 4>& chain, DelayLineS& tapLine, double* x, bool tapped) {
+        chain[0].process<V> (x, count);
+        chain[1].process<V> (x, count);
+
+        if (tapped)
+        {
+            for (size_t k = 0; k < 4; ++k)
+            {
+                tapLine.addTap<V, outputs> (layout.tapLeftA[k], x, tapWeight[k], 0, wet, count);
+
+                if constexpr (wide)
+                    tapLine.addTap<V, outputs> (layout.tapRightA[k], x, tapWeight[k], 1, wet, count);
+            }
         }
 
-        loopMemoryLeft = y;
+        tapLine.write<V> (x, count);
+        chain[2].process<V> (x, count);
+        chain[3].process<V> (x, count);
+    };
 
-        double wet = 0.0;
+    diffuse (diffuserA, tapLineA, a, true);
 
-        for (size_t k = 0; k < 4; ++k)
-            wet += tapWeight[k] * tapLineA.tap (layout.tapLeftA[k]);
+    if constexpr (wide)
+        diffuse (diffuserB, tapLineB, b, false);
 
-        for (size_t k = 0; k < 4; ++k)
-            wet += tapWeight[k] * loopDelay[k].tap (layout.tapLeftLoop[k]);
+    auto& run = work.controls;
+    controls.fill (run, count);
 
-        wet *= wetScale;
+    // With StereoOn the stages take the two chains in turn.
+    const double* second = wide ? b : a;
+    ring.start<V> ({ a, second, a, second }, (double) decay, run, count);
 
-        double dry = in;
-        dryRamp.processMono (dry);
-        wetRamp.processMono (wet);
+    for (size_t k = 0; k < 4; ++k)
+        loopAllpass[k].process<V> (ring.stage (k), count);
 
-        samples[i] = (float) (wet + dry);
+    // Damping: band-limited, then blended back towards the whole by the tone, the
+    // four stages side by side.
+    {
+        OnePole::Running<V> lows[] { OnePole::Running<V> (loopLowPass[0]), OnePole::Running<V> (loopLowPass[1]),
+                                     OnePole::Running<V> (loopLowPass[2]), OnePole::Running<V> (loopLowPass[3]) };
+        OnePole::Running<V> highs[] { OnePole::Running<V> (loopHighPass[0]), OnePole::Running<V> (loopHighPass[1]),
+                                      OnePole::Running<V> (loopHighPass[2]), OnePole::Running<V> (loopHighPass[3]) };
+
+        for (int n = 0; n < count; ++n)
+        {
+            const double t = (double) run.smoothed[(size_t) n];
+
+            for (size_t k = 0; k < 4; ++k)
+            {
+                double* frame = ring.stage (k) + n * W;
+                const V v = LaneAccess::load<V> (frame);
+                const V l = lows[k].lowPass (highs[k].highPass (v));
+                LaneAccess::store (frame, l + (v - l) * t);
+            }
+        }
     }
+
+    for (size_t k = 0; k < 4; ++k)
+    {
+        ring.addTap<V, outputs> (k, layout.tapLeftLoop[k], tapWeight[k], 0, wet, count);
+
+        if constexpr (wide)
+            ring.addTap<V, outputs> (k, layout.tapRightLoop[k], tapWeight[k], 1, wet, count);
+    }
+
+    ring.finish<V> (count);
+
+    for (int i = 0; i < outputs * count; ++i)
+        wet[i] *= wetScale;
+
+    if constexpr (outputs == 2)
+        mixOutput<Lanes> (wet, left, right, count);
+    else
+        mixOutput<double> (wet, left, right, count);
 }

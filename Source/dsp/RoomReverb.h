@@ -3,10 +3,10 @@
 #include "DelayLineS.h"
 #include "DelayingAllpassFilterS.h"
 #include "ModDelayingAllpassFilterS.h"
+#include "ModulatorBundle.h"
 #include "ModuleModel.h"
 #include "OnePoleV2.h"
-#include "WavetableCosOsc.h"
-#include "WavetableSineOsc.h"
+#include "RingStages.h"
 
 #include <array>
 
@@ -35,7 +35,7 @@ public:
     void update() override;
 
     float getDecay() const noexcept { return decay; }
-    float getToneTarget() const noexcept { return toneTarget; }
+    float getToneTarget() const noexcept { return controls.getTarget(); }
     const Layout& getLayout() const noexcept { return layout; }
 
 protected:
@@ -44,14 +44,26 @@ protected:
     void setReverbAmount (float value) override;
     void setToneAmount (float value) override;
     void applyFixedSettings() override;
-    void snapSmoothedValues() override { toneSmoothed = toneTarget; }
+    void snapSmoothedValues() override { controls.snap(); }
 
 private:
-    void processStereoOn (float* left, float* right, int numSamples) noexcept;
-    void processStereoOff (float* left, float* right, int numSamples) noexcept;
+    /** What the ring takes from a block: StereoOn's mean of both channels through
+        two diffuser chains that feed alternate stages, each channel through a ring of
+        its own, or the one channel of a mono block. */
+    enum class Input
+    {
+        wide,
+        stereo,
+        mono
+    };
 
-    /** Advances the tone smoothing and the four modulators by one sample. */
-    void stepControls (float (&modulation)[4]) noexcept;
+    /** One run of the network on frames of V (double: one ring, Lanes: two). */
+    template <typename V, Input input>
+    void processRun (float* left, float* right, int count) noexcept;
+
+    /** Calls f on every building block of the model. */
+    template <typename F>
+    void forEachBlock (F&& f);
 
     OnePoleV2 inputHighPass, inputLowPass;
     std::array<DelayingAllpassFilterS, 4> diffuserA, diffuserB;
@@ -60,16 +72,19 @@ private:
     DelayLineS tapLineA, tapLineB;
     std::array<DelayLineS, 4> loopDelay;
     std::array<OnePoleV2, 4> loopLowPass, loopHighPass;
-    WavetableCosOsc modulator1;
-    WavetableSineOsc modulator2;
-    WavetableCosOsc modulator3;
-    WavetableSineOsc modulator4;
+    ModulatorBundle controls; // the smoothed tone and the four modulators
 
     Layout layout {};
-    float toneSmoothing = 0.0f;
-    float toneSmoothed = 0.0f;
-    float toneTarget = 0.0f;
     float decay = 0.0f;
-    double loopMemoryLeft = 0.0;
-    double loopMemoryRight = 0.0;
+
+    RingStages ring { loopModAllpass, loopDelay };
+
+    // A run's signals, a frame (one or two doubles) per sample.
+    struct Work
+    {
+        alignas (32) std::array<double, 2 * maxRunLength> inputA, inputB, wet;
+        ModulatorBundle::Run controls;
+    };
+
+    Work work;
 };

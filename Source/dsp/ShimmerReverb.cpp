@@ -24,41 +24,43 @@ ShimmerReverb::Layout ShimmerReverb::layoutFor (float sampleRate)
     return l;
 }
 
+template <typename F>
+void ShimmerReverb::forEachBlock (F&& f)
+{
+    for (auto& b : diffuser) f (b);
+    for (auto& b : loopModAllpass) f (b);
+    for (auto& b : loopAllpass) f (b);
+    for (auto& b : loopDelay) f (b);
+    for (auto& b : toneHighPass) f (b);
+    for (auto& b : toneLowPass) f (b);
+
+    f (shifter);
+    f (dcBlocker);
+    f (controls);
+}
+
 ShimmerReverb::ShimmerReverb() : ModuleModel ("ShimmerReverb", standardSlots)
 {
     // prepare() starts from the memory as it is: the processor resets first anyway.
     clearsOnPrepare = false;
 
-    for (auto& b : diffuser) b.useMemory (memory);
-    for (auto& b : loopModAllpass) b.useMemory (memory);
-    for (auto& b : loopAllpass) b.useMemory (memory);
-    for (auto& b : loopDelay) b.useMemory (memory);
-    shifter.useMemory (memory);
+    forEachBlock ([this] (auto& b) {
+        if constexpr (UsesMemory<std::decay_t<decltype (b)>>::value)
+            b.useMemory (memory);
+    });
+
     finishConstruction();
 }
 
 void ShimmerReverb::setSampleRate (float fs)
 {
     ModuleModel::setSampleRate (fs);
+
+    // The shifter lays out its memory with its rate.
     memory.beginLayout();
-
-    for (auto& b : diffuser) b.setSampleRate (fs);
-    for (auto& b : loopModAllpass) b.setSampleRate (fs);
-    for (auto& b : loopAllpass) b.setSampleRate (fs);
-    for (auto& b : loopDelay) b.setSampleRate (fs);
-    for (auto& b : toneHighPass) b.setSampleRate (fs);
-    for (auto& b : toneLowPass) b.setSampleRate (fs);
-
-    modulator1.setSampleRate (fs);
-    modulator2.setSampleRate (fs);
-    modulator3.setSampleRate (fs);
-    modulator4.setSampleRate (fs);
-    shifter.setSampleRate (fs);
-    dcBlocker.setSampleRate (fs);
-
-    toneSmoothing = ModelCurves::smoothingPoleFor (fs);
-
+    forEachBlock ([fs] (DspBase& b) { b.setSampleRate (fs); });
     layout = layoutFor (fs);
+    runLength = maxRunLength;
 
     for (size_t k = 0; k < 4; ++k)
     {
@@ -66,67 +68,30 @@ void ShimmerReverb::setSampleRate (float fs)
         loopModAllpass[k].setLength (layout.loopModAllpass[k], layout.modDepth);
         loopAllpass[k].setLength (layout.loopAllpass[k]);
         loopDelay[k].setLength (layout.loopDelay[k]);
+        runLength = std::min ({ runLength, layout.diffuser[k], layout.loopAllpass[k], layout.loopDelay[k] });
     }
 
+    runLength = std::max (runLength, 1);
     memory.finishLayout();
 }
 
 void ShimmerReverb::clear()
 {
-    for (auto& b : diffuser) b.clear();
-    for (auto& b : loopModAllpass) b.clear();
-    for (auto& b : loopAllpass) b.clear();
-    for (auto& b : loopDelay) b.clear();
-    for (auto& b : toneHighPass) b.clear();
-    for (auto& b : toneLowPass) b.clear();
-
-    shifter.clear();
-    dcBlocker.clear();
-    modulator1.clear();
-    modulator2.clear();
-    modulator3.clear();
-    modulator4.clear();
-
-    toneSmoothed = 0.0f;
-    ringReturnLeft = ringReturnRight = 0.0;
+    forEachBlock ([] (DspBase& b) { b.clear(); });
+    ring.clear();
 
     ModuleModel::clear();
 }
 
 void ShimmerReverb::initialise()
 {
-    for (auto& b : diffuser) b.initialise();
-    for (auto& b : loopModAllpass) b.initialise();
-    for (auto& b : loopAllpass) b.initialise();
-    for (auto& b : loopDelay) b.initialise();
-    for (auto& b : toneHighPass) b.initialise();
-    for (auto& b : toneLowPass) b.initialise();
-
-    shifter.initialise();
-    dcBlocker.initialise();
-    modulator1.initialise();
-    modulator2.initialise();
-    modulator3.initialise();
-    modulator4.initialise();
-
+    forEachBlock ([] (DspBase& b) { b.initialise(); });
     ModuleModel::initialise();
 }
 
 void ShimmerReverb::update()
 {
-    for (auto& b : diffuser) b.update();
-    for (auto& b : loopModAllpass) b.update();
-    for (auto& b : loopAllpass) b.update();
-    for (auto& b : toneHighPass) b.update();
-    for (auto& b : toneLowPass) b.update();
-
-    modulator1.update();
-    modulator2.update();
-    modulator3.update();
-    modulator4.update();
-    shifter.update();
-    dcBlocker.update();
-
+    forEachBlock ([] (DspBase& b) { b.update(); });
     ModuleModel::update();
 }
 
@@ -138,10 +103,7 @@ void ShimmerReverb::applyFixedSettings()
     for (auto& b : toneHighPass) b.setCutoff (70.0f);
     for (auto& b : toneLowPass) b.setCutoff (4000.0f);
 
-    modulator1.setFrequency (0.4f);
-    modulator2.setFrequency (0.4f);
-    modulator3.setFrequency (0.5f);
-    modulator4.setFrequency (0.5f);
+    controls.setFrequencies (0.4f, 0.4f, 0.5f, 0.5f);
 
     shifter.setSemitones (12.0f);
     shifter.setFineTune (0.5f);
@@ -156,165 +118,106 @@ void ShimmerReverb::setReverbAmount (float value)
 }
 
 //==============================================================================
-void ShimmerReverb::stepControls (float (&modulation)[4]) noexcept
-{
-    toneSmoothed = (toneSmoothed - toneTarget) * toneSmoothing + toneTarget;
-    modulation[0] = modulator1.processSample();
-    modulation[1] = modulator2.processSample();
-    modulation[2] = modulator3.processSample();
-    modulation[3] = modulator4.processSample();
-}
-
 void ShimmerReverb::processStereoSamples (float* left, float* right, int numSamples)
 {
+    useNetworkWidth (stereoOn ? 1 : 2);
+
     if (stereoOn)
-        stereoLoop<true> (left, right, numSamples);
+        forEachRun (numSamples, [&] (int start, int count) { processRun<double, Input::wide> (left + start, right + start, count); });
     else
-        stereoLoop<false> (left, right, numSamples);
-}
-
-template <bool wide>
-void ShimmerReverb::stereoLoop (float* left, float* right, int numSamples) noexcept
-{
-    const double g = (double) feedback;
-    Lanes ringReturn { ringReturnLeft, ringReturnRight };
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        float m[4];
-        stepControls (m);
-        const double t = (double) toneSmoothed;
-        const double inLeft = left[i], inRight = right[i];
-        double wetLeft = 0.0, wetRight = 0.0;
-
-        if constexpr (wide)
-        {
-            const double x = (inLeft + inRight) * 0.5;
-            double shifted = x;
-            shifter.processMono (shifted);
-            double s = dcBlocker.highPassMono (x + shifted);
-
-            for (auto& b : diffuser)
-                b.processMono (s);
-
-            double v = ringReturnLeft;
-
-            for (size_t k = 0; k < 4; ++k)
-            {
-                v = g * v + s;
-                loopModAllpass[k].processMono (v, m[k]);
-                loopAllpass[k].processMono (v);
-
-                // Tone stage: the 70 Hz to 4 kHz band, blended back towards the whole.
-                const double e = toneLowPass[k].lowPassMono (v);
-                const double band = e - toneHighPass[k].lowPassMono (e);
-                v = band + t * (v - band);
-
-                loopDelay[k].processMono (v);
-            }
-
-            ringReturnLeft = v;
-
-            for (size_t k = 0; k < 4; ++k)
-            {
-                wetLeft += tapWeight[k] * loopDelay[k].tap (layout.outTap[k]);
-                wetRight += tapWeight[k] * loopDelay[k].tap (layout.outTap[k + 4]);
-            }
-        }
-        else
-        {
-            double shiftedLeft = inLeft, shiftedRight = inRight;
-            shifter.processStereo (shiftedLeft, shiftedRight);
-            // The two networks share every length, coefficient and modulation
-            // value, so they run as the two lanes of one.
-            Lanes s = dcBlocker.highPassLanes (Lanes { inLeft + shiftedLeft, inRight + shiftedRight });
-
-            for (auto& b : diffuser)
-                b.processLanes (s);
-
-            Lanes v = ringReturn;
-
-            for (size_t k = 0; k < 4; ++k)
-            {
-                v = g * v + s;
-                loopModAllpass[k].processLanes (v, m[k]);
-                loopAllpass[k].processLanes (v);
-
-                const Lanes e = toneLowPass[k].lowPassLanes (v);
-                const Lanes band = e - toneHighPass[k].lowPassLanes (e);
-                v = band + t * (v - band);
-
-                loopDelay[k].processLanes (v);
-            }
-
-            ringReturn = v;
-            Lanes wet {};
-
-            for (size_t k = 0; k < 4; ++k)
-                wet += tapWeight[k] * loopDelay[k].tapLanes (layout.outTap[k]);
-
-            wetLeft = wet[0];
-            wetRight = wet[1];
-        }
-
-        wetLeft *= wetScale;
-        wetRight *= wetScale;
-
-        double dryLeft = inLeft, dryRight = inRight;
-        dryRamp.processStereo (dryLeft, dryRight);
-        wetRamp.processStereo (wetLeft, wetRight);
-        left[i] = (float) (wetLeft + dryLeft);
-        right[i] = (float) (wetRight + dryRight);
-    }
-
-    if constexpr (! wide)
-    {
-        ringReturnLeft = ringReturn[0];
-        ringReturnRight = ringReturn[1];
-    }
+        forEachRun (numSamples, [&] (int start, int count) { processRun<Lanes, Input::stereo> (left + start, right + start, count); });
 }
 
 void ShimmerReverb::processMonoSamples (float* samples, int numSamples)
 {
-    const double g = (double) feedback;
+    useNetworkWidth (1);
+    forEachRun (numSamples, [&] (int start, int count) { processRun<double, Input::mono> (samples + start, nullptr, count); });
+}
 
-    for (int i = 0; i < numSamples; ++i)
+template <typename V, ShimmerReverb::Input input>
+void ShimmerReverb::processRun (float* left, float* right, int count) noexcept
+{
+    constexpr int W = laneCount<V>;
+    constexpr int outputs = input == Input::mono ? 1 : 2;
+    double* x = work.input.data();
+    double* s = work.shifted.data();
+    double* wet = work.wet.data();
+
+    for (int n = 0; n < count; ++n)
     {
-        float m[4];
-        stepControls (m);
-        const double t = (double) toneSmoothed;
-        const double x = samples[i];
-
-        double shifted = x;
-        shifter.processMono (shifted);
-        double s = dcBlocker.highPassMono (x + shifted);
-
-        for (auto& b : diffuser)
-            b.processMono (s);
-
-        double v = ringReturnLeft;
-
-        for (size_t k = 0; k < 4; ++k)
+        if constexpr (input == Input::wide)
         {
-            v = g * v + s;
-            loopModAllpass[k].processMono (v, m[k]);
-            loopAllpass[k].processMono (v);
-            const double e = toneLowPass[k].lowPassMono (v);
-            const double band = e - toneHighPass[k].lowPassMono (e);
-            v = band + t * (v - band);
-            loopDelay[k].processMono (v);
+            x[n] = ((double) left[n] + (double) right[n]) * 0.5;
         }
-
-        ringReturnLeft = v;
-
-        double wet = 0.0;
-        for (size_t k = 0; k < 4; ++k)
-            wet += tapWeight[k] * loopDelay[k].tap (layout.outTap[k]);
-
-        wet *= wetScale;
-        double dry = x;
-        wetRamp.processMono (wet);
-        dryRamp.processMono (dry);
-        samples[i] = (float) (wet + dry);
+        else if constexpr (input == Input::stereo)
+        {
+            x[2 * n] = (double) left[n];
+            x[2 * n + 1] = (double) right[n];
+        }
+        else
+        {
+            x[n] = (double) left[n];
+        }
     }
+
+    // The input joined by its copy an octave up, freed of DC.
+    shifter.process<V> (x, s, count);
+
+    for (int i = 0; i < count * W; ++i)
+        s[i] = x[i] + s[i];
+
+    dcBlocker.highPass<V> (s, count);
+
+    for (auto& b : diffuser)
+        b.process<V> (s, count);
+
+    auto& run = work.controls;
+    controls.fill (run, count);
+    ring.start<V> ({ s, s, s, s }, (double) feedback, run, count);
+
+    for (size_t k = 0; k < 4; ++k)
+        loopAllpass[k].process<V> (ring.stage (k), count);
+
+    // Tone stage: the 70 Hz to 4 kHz band, blended back towards the whole, the four
+    // loops side by side.
+    {
+        OnePole::Running<V> lows[] { OnePole::Running<V> (toneLowPass[0]), OnePole::Running<V> (toneLowPass[1]),
+                                     OnePole::Running<V> (toneLowPass[2]), OnePole::Running<V> (toneLowPass[3]) };
+        OnePole::Running<V> highs[] { OnePole::Running<V> (toneHighPass[0]), OnePole::Running<V> (toneHighPass[1]),
+                                      OnePole::Running<V> (toneHighPass[2]), OnePole::Running<V> (toneHighPass[3]) };
+
+        for (int n = 0; n < count; ++n)
+        {
+            const double t = (double) run.smoothed[(size_t) n];
+
+            for (size_t k = 0; k < 4; ++k)
+            {
+                double* frame = ring.stage (k) + n * W;
+                const V whole = LaneAccess::load<V> (frame);
+                const V e = lows[k].lowPass (whole);
+                const V band = e - highs[k].lowPass (e);
+                LaneAccess::store (frame, band + t * (whole - band));
+            }
+        }
+    }
+
+    std::fill_n (wet, outputs * count, 0.0);
+
+    for (size_t k = 0; k < 4; ++k)
+    {
+        ring.addTap<V, outputs> (k, layout.outTap[k], tapWeight[k], 0, wet, count);
+
+        if constexpr (input == Input::wide)
+            ring.addTap<V, outputs> (k, layout.outTap[k + 4], tapWeight[k], 1, wet, count);
+    }
+
+    ring.finish<V> (count);
+
+    for (int i = 0; i < outputs * count; ++i)
+        wet[i] *= wetScale;
+
+    if constexpr (outputs == 2)
+        mixOutput<Lanes> (wet, left, right, count);
+    else
+        mixOutput<double> (wet, left, right, count);
 }

@@ -4,11 +4,11 @@
 #include "DelayingAllpassFilterS.h"
 #include "DopplerPitchShifter.h"
 #include "ModDelayingAllpassFilterS.h"
+#include "ModulatorBundle.h"
 #include "ModuleModel.h"
 #include "OnePole.h"
 #include "OnePoleV2.h"
-#include "WavetableCosOsc.h"
-#include "WavetableSineOsc.h"
+#include "RingStages.h"
 
 #include <array>
 
@@ -49,15 +49,27 @@ protected:
     void processStereoSamples (float* left, float* right, int numSamples) override;
     void processMonoSamples (float* samples, int numSamples) override;
     void setReverbAmount (float value) override;
-    void setToneAmount (float value) override { toneTarget = value; }
+    void setToneAmount (float value) override { controls.setTarget (value); }
     void applyFixedSettings() override;
-    void snapSmoothedValues() override { toneSmoothed = toneTarget; }
+    void snapSmoothedValues() override { controls.snap(); }
 
 private:
-    template <bool wide>
-    void stereoLoop (float* left, float* right, int numSamples) noexcept;
+    /** What the network takes from a block: StereoOn's mean of both channels, each
+        channel through a network of its own, or the one channel of a mono block. */
+    enum class Input
+    {
+        wide,
+        stereo,
+        mono
+    };
 
-    void stepControls (float (&modulation)[4]) noexcept;
+    /** One run of the network on frames of V (double: one network, Lanes: two). */
+    template <typename V, Input input>
+    void processRun (float* left, float* right, int count) noexcept;
+
+    /** Calls f on every building block of the model. */
+    template <typename F>
+    void forEachBlock (F&& f);
 
     std::array<DelayingAllpassFilterS, 4> diffuser;
     std::array<ModDelayingAllpassFilterS, 4> loopModAllpass;
@@ -66,12 +78,19 @@ private:
     std::array<OnePoleV2, 4> toneHighPass, toneLowPass;
     DopplerPitchShifter shifter;
     OnePole dcBlocker;
-    WavetableCosOsc modulator1;
-    WavetableSineOsc modulator2;
-    WavetableCosOsc modulator3;
-    WavetableSineOsc modulator4;
+    ModulatorBundle controls; // the smoothed tone and the four modulators
 
     Layout layout {};
-    float feedback = 0.0f, toneTarget = 0.0f, toneSmoothed = 0.0f, toneSmoothing = 0.0f;
-    double ringReturnLeft = 0.0, ringReturnRight = 0.0;
+    float feedback = 0.0f;
+
+    RingStages ring { loopModAllpass, loopDelay };
+
+    // A run's signals, a frame (one or two doubles) per sample.
+    struct Work
+    {
+        alignas (32) std::array<double, 2 * maxRunLength> input, shifted, wet;
+        ModulatorBundle::Run controls;
+    };
+
+    Work work;
 };

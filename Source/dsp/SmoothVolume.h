@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CommonBase.h"
+#include "Lanes.h"
 #include "RateBands.h"
 
 #include <cstdint>
@@ -35,6 +36,26 @@ public:
     {
         step();
         sample *= currentGain;
+    }
+
+    /** `count` frames in place, each channel of a frame by the gain of its step. */
+    template <typename V>
+    void process (double* frames, int count) noexcept
+    {
+        constexpr int W = laneCount<V>;
+        int n = 0;
+
+        for (; n < count && rampCount < rampLength; ++n)
+        {
+            step();
+            LaneAccess::store (frames + n * W, LaneAccess::load<V> (frames + n * W) * currentGain);
+        }
+
+        // The ramp is over: the same gain for the rest.
+        const double gain = currentGain;
+
+        for (int i = n * W; i < count * W; ++i)
+            frames[i] *= gain;
     }
 
     /** The gain to ramp to at the next startRamp; the gain does not move yet. */

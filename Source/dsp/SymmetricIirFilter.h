@@ -14,12 +14,17 @@
 
     summed in that order. The feedback coefficients carry their sign. Each output
     has 1e-20 added and subtracted again, which flushes values far below 1e-20 to
-    zero so that the recursion never runs on denormal numbers. */
+    zero so that the recursion never runs on denormal numbers.
+
+    It keeps a history for up to four channels: a frame of V runs channel c on
+    history c, so processMono is the left channel and processStereo the left and the
+    right channel of the same histories. */
 template <int Order>
 class SymmetricIirFilter : public ModuleBase
 {
 public:
     static constexpr int numFeedForward = Order / 2 + 1;
+    static constexpr int maxLanes = 4;
 
     struct Coefficients
     {
@@ -46,12 +51,6 @@ public:
     {
         ModuleBase::setSampleRate (newSampleRate);
         coefficients = &table[(size_t) RateBands::coefficientSet (newSampleRate)];
-
-        for (size_t k = 0; k < (size_t) numFeedForward; ++k)
-            feedForward[k] = Lanes { coefficients->c[k], coefficients->c[k] };
-
-        for (size_t k = 0; k < (size_t) Order; ++k)
-            feedback[k] = Lanes { coefficients->d[k], coefficients->d[k] };
     }
 
     void reset() override { clear(); }
@@ -62,90 +61,86 @@ public:
         y = {};
     }
 
-    /** Both channels at once, in the two lanes of a vector register: the arithmetic of
-        each lane is that of processMono. */
+    /** The left channel alone; the other channels' histories stay as they are. */
+    void processMono (double& sample) override { sample = step (sample); }
+
     void processStereo (double& l, double& r) override
     {
-        const Lanes input { l, r };
-        storePair (x, 0, input);
-        Lanes sum {};
+        const Lanes output = step (Lanes { l, r });
+        l = output[0];
+        r = output[1];
+    }
+
+    /** One frame, each channel of V on its own history with the scalar arithmetic. */
+    template <typename V>
+    V step (V input) noexcept
+    {
+        const auto& c = coefficients->c;
+        const auto& d = coefficients->d;
+
+        put (x, 0, input);
+        V sum {};
 
         for (int k = 0; k < numFeedForward; ++k)
         {
-            const Lanes newer = k == 0 ? input : pairAt (x, k);
+            const V newer = k == 0 ? input : get<V> (x, k);
 
             if (k < Order - k)
-                sum = sum + feedForward[(size_t) k] * (newer + pairAt (x, Order - k));
+                sum = sum + c[(size_t) k] * (newer + get<V> (x, Order - k));
             else
-                sum = sum + feedForward[(size_t) k] * newer;
+                sum = sum + c[(size_t) k] * newer;
         }
 
         for (int k = 1; k <= Order; ++k)
-            sum = sum + feedback[(size_t) k - 1] * pairAt (y, k);
+            sum = sum + d[(size_t) k - 1] * get<V> (y, k);
 
-        const Lanes flushed = sum + 1.0e-20;
-        const Lanes output = flushed - 1.0e-20;
+        const V flushed = sum + 1.0e-20;
+        const V output = flushed - 1.0e-20;
 
         // Unrolled, so that the compiler moves the few values in registers instead of
         // calling memmove for them on every sample.
 #pragma GCC unroll 16
         for (int k = Order; k > 0; --k)
         {
-            storePair (x, k, pairAt (x, k - 1));
-            storePair (y, k, pairAt (y, k - 1));
+            put (x, k, get<V> (x, k - 1));
+            put (y, k, get<V> (y, k - 1));
         }
 
-        storePair (y, 1, output);
-        l = output[0];
-        r = output[1];
+        put (y, 1, output);
+        return output;
     }
 
-    /** The left channel's lane alone; the right channel's history stays as it is. */
-    void processMono (double& sample) override
+    /** `count` frames in place. */
+    template <typename V>
+    void process (double* frames, int count) noexcept
     {
-        x[0] = sample;
-        double sum = 0.0;
+        constexpr int W = laneCount<V>;
 
-        for (int k = 0; k < numFeedForward; ++k)
-        {
-            if (k < Order - k)
-                sum += coefficients->c[(size_t) k] * (x[(size_t) (2 * k)] + x[(size_t) (2 * (Order - k))]);
-            else
-                sum += coefficients->c[(size_t) k] * x[(size_t) (2 * k)];
-        }
-
-        for (int k = 1; k <= Order; ++k)
-            sum += coefficients->d[(size_t) k - 1] * y[(size_t) (2 * k)];
-
-        const double flushed = sum + 1.0e-20;
-        const double output = flushed - 1.0e-20;
-
-#pragma GCC unroll 16
-        for (int k = Order; k > 0; --k)
-        {
-            x[(size_t) (2 * k)] = x[(size_t) (2 * k - 2)];
-            y[(size_t) (2 * k)] = y[(size_t) (2 * k - 2)];
-        }
-
-        y[2] = output;
-        sample = output;
+        for (int n = 0; n < count; ++n)
+            LaneAccess::store (frames + n * W, step (LaneAccess::load<V> (frames + n * W)));
     }
 
     const Coefficients& getCoefficients() const noexcept { return *coefficients; }
 
 private:
-    /** The history of both channels interleaved, left in the even slots: slot 2k + c
-        holds channel c's input (x) or output (y) k samples ago; x's slots 0 and 1 hold
-        the current input and y's the value of no use. */
-    using History = std::array<double, 2 * ((size_t) Order + 1)>;
+    /** Frame k of a history holds every channel's input (x) or output (y) k samples
+        ago; x's frame 0 holds the current input and y's is of no use. */
+    using History = std::array<double, (size_t) maxLanes*((size_t) Order + 1)>;
 
-    static Lanes pairAt (const History& h, int k) noexcept { return LaneAccess::load (h.data() + 2 * k); }
-    static void storePair (History& h, int k, Lanes value) noexcept { LaneAccess::store (h.data() + 2 * k, value); }
+    template <typename V>
+    static V get (const History& h, int k) noexcept
+    {
+        return LaneAccess::load<V> (h.data() + maxLanes * k);
+    }
+
+    template <typename V>
+    static void put (History& h, int k, V value) noexcept
+    {
+        LaneAccess::store (h.data() + maxLanes * k, value);
+    }
 
     const Table& table;
     const Coefficients* coefficients = nullptr;
-    std::array<Lanes, (size_t) numFeedForward> feedForward {};
-    std::array<Lanes, (size_t) Order> feedback {};
-    History x {};
-    History y {};
+    alignas (32) History x {};
+    alignas (32) History y {};
 };

@@ -2,6 +2,8 @@
 
 #include "OscBaseClass.h"
 
+#include <juce_core/juce_core.h>
+
 #include <array>
 #include <cmath>
 
@@ -45,10 +47,71 @@ public:
     }
 
     /** The gliding step: the increment follows frequency changes over the glide length. */
-    float processSample() override { return read (glideStepIncrement()); }
+    float processSample() override { return read (tablePhase, glideStepIncrement()); }
 
     /** The table step with the current increment and no glide. */
-    float nextValue() noexcept { return read (increment); }
+    float nextValue() noexcept { return read (tablePhase, increment); }
+
+    /** The gliding steps with the phase and the glide in local variables, for loops
+        that run several oscillators side by side: next() is processSample(); the
+        state goes back into the oscillator when the loop is done with it. */
+    class Running
+    {
+    public:
+        explicit Running (WavetableOscillator& o) noexcept : osc (o)
+        {
+            // The restart processSample() would make: the increment stays as it is
+            // while the loop runs.
+            if (o.glideTarget != o.increment)
+            {
+                o.glideTarget = o.increment;
+                o.glideCount = 0;
+                o.glideStep = (o.increment - o.glideIncrement) * o.glideInverse;
+            }
+
+            position = o.tablePhase;
+            advance = o.glideIncrement;
+            glideCount = o.glideCount;
+            glideLength = o.glideLength;
+            glideStep = o.glideStep;
+        }
+
+        ~Running()
+        {
+            osc.tablePhase = position;
+            osc.glideIncrement = advance;
+            osc.glideCount = glideCount;
+        }
+
+        float next() noexcept
+        {
+            if (glideCount < glideLength)
+            {
+                ++glideCount;
+                advance += glideStep;
+            }
+
+            return osc.read (position, advance);
+        }
+
+    private:
+        WavetableOscillator& osc;
+        float position, advance, glideStep;
+        int glideCount, glideLength;
+
+        JUCE_DECLARE_NON_COPYABLE (Running)
+    };
+
+    /** `count` steps of nextValue(). */
+    void fillWithoutGlide (float* out, int count) noexcept
+    {
+        float position = tablePhase;
+
+        for (int n = 0; n < count; ++n)
+            out[n] = read (position, increment);
+
+        tablePhase = position;
+    }
 
     float getTablePhase() const noexcept { return tablePhase; }
 
@@ -68,26 +131,27 @@ public:
     }
 
 private:
-    float read (float advance) noexcept
+    /** The value at `position`, which then moves on by `advance`. */
+    float read (float& position, float advance) const noexcept
     {
         const float* t = tableData;
-        const float a = tablePhase;
+        const float a = position;
         // Truncation is the floor of a phase that is not negative, and costs one
         // instruction where a floor without SSE4.1 takes a dozen; a glide may leave
         // the phase a hair below zero, which takes the floor.
         const int i = a >= 0.0f ? (int) a : (int) std::floor (a);
         const float f = a - (float) i;
 
-        tablePhase = a + advance;
+        position = a + advance;
 
-        if (tablePhase >= (float) tableSize)
+        if (position >= (float) tableSize)
         {
-            tablePhase -= (float) tableSize;
+            position -= (float) tableSize;
 
             // A step longer than the whole table: only at rates far below any
             // host's, where one turn back is not enough.
-            if (tablePhase >= (float) tableSize)
-                tablePhase = std::fmod (tablePhase, (float) tableSize);
+            if (position >= (float) tableSize)
+                position = std::fmod (position, (float) tableSize);
         }
 
         // The masks change nothing while the phase is inside the table; they keep

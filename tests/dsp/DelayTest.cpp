@@ -176,47 +176,81 @@ TEST (ModDelayingAllpassFilterS, DepthNeverReachesOutsideTheBuffer)
 }
 
 //==============================================================================
-// A model running both channels through one network relies on each lane of a
-// block's lane step giving exactly the bits of its scalar path on that channel.
+// A model's network takes a run of samples through one block after another, with
+// the two channels of two networks as the lanes of one frame. Each lane of every
+// run must give exactly the bits of the block's scalar path, a sample at a time, on
+// that channel, whatever the run lengths.
 
-struct LaneCase
+/** A block's scalar step on one sample, and its run over `count` frames of `width`
+    channels (1 or 2), with one modulation value per sample. */
+template <typename Block>
+struct RunCase
 {
     const char* name;
-
-    /** Runs the block over both inputs as lanes and as two scalar copies; returns how
-        many samples differ. */
-    std::function<int (const std::vector<double>& left, const std::vector<double>& right)> mismatches;
+    std::function<void (Block&)> setup;
+    std::function<double (Block&, double, float)> scalarStep;
+    std::function<void (Block&, double* frames, const float* modulation, int count, int width)> run;
 };
 
+/** How many samples of the runs differ from the scalar path. */
 template <typename Block>
-LaneCase laneCase (const char* name,
-                   std::function<void (Block&)> setup,
-                   std::function<void (Block&, double&, float)> scalarStep,
-                   std::function<void (Block&, Lanes&, float)> laneStep)
+int runMismatches (const RunCase<Block>& c, const std::vector<double>& left, const std::vector<double>& right)
 {
-    return { name, [=] (const std::vector<double>& left, const std::vector<double>& right) {
-                Block leftCopy, rightCopy, both;
-                setup (leftCopy);
-                setup (rightCopy);
-                setup (both);
-                int differing = 0;
+    Block leftCopy, rightCopy, both, single;
 
-                for (size_t i = 0; i < left.size(); ++i)
-                {
-                    const auto m = (float) (0.5 + 0.5 * std::sin (0.013 * (double) i));
-                    double l = left[i], r = right[i];
-                    scalarStep (leftCopy, l, m);
-                    scalarStep (rightCopy, r, m);
-                    Lanes frame { left[i], right[i] };
-                    laneStep (both, frame, m);
-                    differing += (frame[0] != l) + (frame[1] != r);
-                }
+    for (auto* b : { &leftCopy, &rightCopy, &both, &single })
+        c.setup (*b);
 
-                return differing;
+    const auto size = left.size();
+    std::vector<float> modulation (size);
+    std::vector<double> expectedLeft (size), expectedRight (size);
+
+    for (size_t i = 0; i < size; ++i)
+    {
+        modulation[i] = (float) (0.5 + 0.5 * std::sin (0.013 * (double) i));
+        expectedLeft[i] = c.scalarStep (leftCopy, left[i], modulation[i]);
+        expectedRight[i] = c.scalarStep (rightCopy, right[i], modulation[i]);
+    }
+
+    std::vector<double> frames (2 * size), mono (left);
+
+    for (size_t i = 0; i < size; ++i)
+    {
+        frames[2 * i] = left[i];
+        frames[2 * i + 1] = right[i];
+    }
+
+    const int lengths[] = { 1, 7, 23, 13, 31, 2 };
+    size_t start = 0;
+
+    for (int r = 0; start < size; ++r)
+    {
+        const int count = (int) std::min (size - start, (size_t) lengths[r % 6]);
+        c.run (both, frames.data() + 2 * start, modulation.data() + start, count, 2);
+        c.run (single, mono.data() + start, modulation.data() + start, count, 1);
+        start += (size_t) count;
+    }
+
+    int differing = 0;
+
+    for (size_t i = 0; i < size; ++i)
+        differing += (frames[2 * i] != expectedLeft[i]) + (frames[2 * i + 1] != expectedRight[i]) + (mono[i] != expectedLeft[i]);
+
+    return differing;
+}
+
+template <typename Block, typename Run>
+RunCase<Block> runCase (const char* name, std::function<void (Block&)> setup, std::function<double (Block&, double, float)> scalarStep, Run run)
+{
+    return { name, setup, scalarStep, [run] (Block& b, double* frames, const float* m, int count, int width) {
+                if (width == 2)
+                    run (b, frames, m, count, Lanes {});
+                else
+                    run (b, frames, m, count, 0.0);
             } };
 }
 
-TEST (Lanes, EachLaneGivesTheBitsOfTheScalarPath)
+TEST (Runs, EachLaneOfEveryRunGivesTheBitsOfTheScalarPath)
 {
     std::mt19937 generator (77);
     std::uniform_real_distribution<double> noise (-1.0, 1.0);
@@ -228,6 +262,54 @@ TEST (Lanes, EachLaneGivesTheBitsOfTheScalarPath)
         right[i] = i % 3 == 0 ? 0.0 : noise (generator);
     }
 
+    const auto line = runCase<DelayLineS> (
+        "DelayLineS: read, taps, write", [] (DelayLineS& d) { d.setLength (37); },
+        [] (DelayLineS& d, double x, float) {
+            d.processMono (x);
+            return x + 0.5 * d.tap (3) - 0.25 * d.tap (36) + 0.125 * d.tap (0);
+        },
+        [] (DelayLineS& d, double* frames, const float*, int count, auto lanes) {
+            using V = decltype (lanes);
+            constexpr int W = laneCount<V>;
+            std::vector<double> out ((size_t) (count * W)), tap ((size_t) (count * W));
+            d.read<V> (out.data(), count);
+
+            for (auto [distance, weight] : { std::pair { 3, 0.5 }, std::pair { 36, -0.25 }, std::pair { 0, 0.125 } })
+            {
+                d.tap<V> (distance, frames, tap.data(), count);
+
+                for (size_t i = 0; i < out.size(); ++i)
+                    out[i] += weight * tap[i];
+            }
+
+            d.write<V> (frames, count);
+            std::copy (out.begin(), out.end(), frames);
+        });
+
+    const auto allpass = runCase<DelayingAllpassFilterS> (
+        "DelayingAllpassFilterS",
+        [] (DelayingAllpassFilterS& a) {
+            a.setLength (41);
+            a.setGain (0.6f);
+        },
+        [] (DelayingAllpassFilterS& a, double x, float) {
+            a.processMono (x);
+            return x;
+        },
+        [] (DelayingAllpassFilterS& a, double* frames, const float*, int count, auto lanes) { a.process<decltype (lanes)> (frames, count); });
+
+    const auto modulated = runCase<ModDelayingAllpassFilterS> (
+        "ModDelayingAllpassFilterS",
+        [] (ModDelayingAllpassFilterS& a) {
+            a.setLength (61, 40);
+            a.setGain (0.75f);
+        },
+        [] (ModDelayingAllpassFilterS& a, double x, float m) {
+            a.processMono (x, m);
+            return x;
+        },
+        [] (ModDelayingAllpassFilterS& a, double* frames, const float* m, int count, auto lanes) { a.process<decltype (lanes)> (frames, m, count); });
+
     const auto filter = [] (OnePoleV2& f) {
         f.setSampleRate (48000.0f);
         f.setInitialOutputs (0.25, 0.25);
@@ -236,34 +318,34 @@ TEST (Lanes, EachLaneGivesTheBitsOfTheScalarPath)
         f.update();
     };
 
-    const std::vector<LaneCase> cases {
-        laneCase<DelayLineS> (
-            "DelayLineS and its taps", [] (DelayLineS& d) { d.setLength (37); },
-            [] (DelayLineS& d, double& x, float) { d.processMono (x); x += 0.5 * d.tap (3) - 0.25 * d.tap (36); },
-            [] (DelayLineS& d, Lanes& x, float) { d.processLanes (x); x += 0.5 * d.tapLanes (3) - 0.25 * d.tapLanes (36); }),
-        laneCase<DelayingAllpassFilterS> (
-            "DelayingAllpassFilterS",
-            [] (DelayingAllpassFilterS& a) {
-                a.setLength (23);
-                a.setGain (0.6f);
-            },
-            [] (DelayingAllpassFilterS& a, double& x, float) { a.processMono (x); },
-            [] (DelayingAllpassFilterS& a, Lanes& x, float) { a.processLanes (x); }),
-        laneCase<ModDelayingAllpassFilterS> (
-            "ModDelayingAllpassFilterS",
-            [] (ModDelayingAllpassFilterS& a) {
-                a.setLength (61, 40);
-                a.setGain (0.75f);
-            },
-            [] (ModDelayingAllpassFilterS& a, double& x, float m) { a.processMono (x, m); },
-            [] (ModDelayingAllpassFilterS& a, Lanes& x, float m) { a.processLanes (x, m); }),
-        laneCase<OnePoleV2> (
-            "OnePoleV2 low-pass then high-pass", filter,
-            [] (OnePoleV2& f, double& x, float) { x = f.highPassMono (f.lowPassMono (x)); },
-            [] (OnePoleV2& f, Lanes& x, float) { x = f.highPassLanes (f.lowPassLanes (x)); }),
-    };
+    const auto onePole = runCase<OnePoleV2> (
+        "OnePoleV2 low-pass then high-pass, a frame at a time and running", filter,
+        [] (OnePoleV2& f, double x, float) { return f.highPassMono (f.lowPassMono (x)); },
+        [] (OnePoleV2& f, double* frames, const float*, int count, auto lanes) {
+            using V = decltype (lanes);
+            constexpr int W = laneCount<V>;
 
-    for (const auto& c : cases)
-        EXPECT_EQ (c.mismatches (left, right), 0) << c.name;
+            for (int n = 0; n < count; n += 2)
+            {
+                LaneAccess::store (frames + n * W, f.highPass (f.lowPass (LaneAccess::load<V> (frames + n * W))));
+
+                if (n + 1 < count)
+                {
+                    OnePole::Running<V> running (f);
+                    const V x = LaneAccess::load<V> (frames + (n + 1) * W);
+                    LaneAccess::store (frames + (n + 1) * W, running.highPass (running.lowPass (x)));
+                }
+            }
+        });
+
+    const auto onePoleRun = runCase<OnePoleV2> (
+        "OnePoleV2 over a run", filter, [] (OnePoleV2& f, double x, float) { return f.lowPassMono (x); },
+        [] (OnePoleV2& f, double* frames, const float*, int count, auto lanes) { f.lowPass<decltype (lanes)> (frames, count); });
+
+    EXPECT_EQ (runMismatches (line, left, right), 0) << line.name;
+    EXPECT_EQ (runMismatches (allpass, left, right), 0) << allpass.name;
+    EXPECT_EQ (runMismatches (modulated, left, right), 0) << modulated.name;
+    EXPECT_EQ (runMismatches (onePole, left, right), 0) << onePole.name;
+    EXPECT_EQ (runMismatches (onePoleRun, left, right), 0) << onePoleRun.name;
 }
 } // namespace

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "DspBase.h"
+#include "ModelCurves.h"
+#include "RunLength.h"
+#include "WavetableCosOsc.h"
+#include "WavetableSineOsc.h"
+
+#include <array>
+
+/** What the controls of a ring model do every sample: four slow modulators for its
+    modulated allpasses (cosine, sine, cosine, sine) and the 50 ms one-pole smoothing
+    of one control value (the hall's decay, the tone of the room, the plate and the
+    shimmer). Those four models share it. */
+class ModulatorBundle final : public DspBase
+{
+public:
+    /** The controls of a run of samples, sample by sample. */
+    struct Run
+    {
+        std::array<float, maxRunLength> smoothed;
+        std::array<std::array<float, maxRunLength>, 4> modulation;
+    };
+
+    ModulatorBundle()
+    {
+        name = "ModulatorBundle";
+        ModulatorBundle::clear();
+        ModulatorBundle::initialise();
+    }
+
+    void setSampleRate (float newSampleRate) override
+    {
+        DspBase::setSampleRate (newSampleRate);
+        forEachModulator ([newSampleRate] (OscBaseClass& m) { m.setSampleRate (newSampleRate); });
+        pole = ModelCurves::smoothingPoleFor (newSampleRate);
+    }
+
+    /** The modulators back to their start, and the smoothed value glides back from 0
+        to its target. */
+    void clear() override
+    {
+        forEachModulator ([] (OscBaseClass& m) { m.clear(); });
+        smoothed = 0.0f;
+    }
+
+    void initialise() override
+    {
+        forEachModulator ([] (OscBaseClass& m) { m.initialise(); });
+    }
+
+    void update() override
+    {
+        forEachModulator ([] (OscBaseClass& m) { m.update(); });
+    }
+
+    void setFrequencies (float first, float second, float third, float fourth) noexcept
+    {
+        modulator1.setFrequency (first);
+        modulator2.setFrequency (second);
+        modulator3.setFrequency (third);
+        modulator4.setFrequency (fourth);
+    }
+
+    void setTarget (float value) noexcept { target = value; }
+    float getTarget() const noexcept { return target; }
+    float getSmoothed() const noexcept { return smoothed; }
+
+    /** The smoothed value jumps to its target. */
+    void snap() noexcept { smoothed = target; }
+
+    /** The controls of the next `count` samples (at most maxRunLength): the five
+        recurrences side by side in one loop. */
+    void fill (Run& run, int count) noexcept
+    {
+        WavetableCosOsc::Running first (modulator1);
+        WavetableSineOsc::Running second (modulator2);
+        WavetableCosOsc::Running third (modulator3);
+        WavetableSineOsc::Running fourth (modulator4);
+        float value = smoothed;
+
+        for (int n = 0; n < count; ++n)
+        {
+            value = (value - target) * pole + target;
+            run.smoothed[(size_t) n] = value;
+            run.modulation[0][(size_t) n] = first.next();
+            run.modulation[1][(size_t) n] = second.next();
+            run.modulation[2][(size_t) n] = third.next();
+            run.modulation[3][(size_t) n] = fourth.next();
+        }
+
+        smoothed = value;
+    }
+
+private:
+    template <typename F>
+    void forEachModulator (F&& f)
+    {
+        f (modulator1);
+        f (modulator2);
+        f (modulator3);
+        f (modulator4);
+    }
+
+    WavetableCosOsc modulator1;
+    WavetableSineOsc modulator2;
+    WavetableCosOsc modulator3;
+    WavetableSineOsc modulator4;
+
+    float target = 0.0f;
+    float smoothed = 0.0f;
+    float pole = 0.0f;
+};

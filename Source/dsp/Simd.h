@@ -1,0 +1,59 @@
+#pragma once
+
+/** The vector instructions the models' sample loops run on: SSE2, which every x86-64
+    processor has, or AVX where the processor and the system offer it. Both paths
+    compile the same source and round every operation alike (no fused multiply-add,
+    and -ffp-contract=off), so they give the same bits; AVX only does more per
+    instruction.
+
+    DALVUNE_SIMD=sse2 in the environment keeps every model on the baseline (for
+    testing the baseline on a machine that has AVX). */
+namespace Simd
+{
+enum class Path
+{
+    baseline,
+    avx
+};
+
+/** The best path this machine offers and the environment allows, worked out once. */
+Path bestPath() noexcept;
+
+/** Whether this machine can run the path at all (the environment aside). */
+bool canRun (Path path) noexcept;
+
+/** The name a test or a benchmark prints for a path. */
+const char* nameOf (Path path) noexcept;
+
+// Each entry point inlines everything it calls (flatten), so that the whole loop
+// behind `f` is compiled for its instruction set; nothing compiled for AVX is ever
+// called from anywhere else.
+#if defined(__x86_64__) || defined(__i386__)
+template <typename F>
+__attribute__ ((target ("avx"), flatten)) void runWithAvx (F& f)
+{
+    f();
+}
+#endif
+
+template <typename F>
+__attribute__ ((flatten)) void runWithBaseline (F& f)
+{
+    f();
+}
+
+/** Calls f() compiled for the path. */
+template <typename F>
+void run (Path path, F&& f)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (path == Path::avx)
+    {
+        runWithAvx (f);
+        return;
+    }
+#endif
+
+    runWithBaseline (f);
+}
+} // namespace Simd
