@@ -35,6 +35,7 @@ void DopplerPitchShifter::updatePitch()
 
     phaseRate = -((double) ratio - 1.0);
     windowLength = ((double) std::abs (ratio - 1.0f) * 0.399 + 0.001) * (double) sampleRate;
+    inverseWindow = windowLength > 0.0 ? 1.0 / windowLength : 0.0;
     tapPhase1 = ratio >= 1.0f ? windowLength : 0.0;
     tapPhase2 = windowLength * 0.5;
 }
