@@ -1,13 +1,16 @@
 #pragma once
 
+#include "Lanes.h"
 #include "ModuleBase.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 /** Second-order filter with seven responses (the familiar cookbook forms) computed
-    from frequency, Q and gain, in direct form I with a state per channel.
-    Setters only store; update() recomputes the coefficients. */
+    from frequency, Q and gain, in direct form I with a state per channel (up to
+    four, one per lane of a frame). Setters only store; update() recomputes the
+    coefficients. */
 class BiquadFilter final : public ModuleBase
 {
 public:
@@ -34,8 +37,7 @@ public:
 
     void clear() override
     {
-        left = {};
-        right = {};
+        x1 = x2 = y1 = y2 = {};
     }
 
     void initialise() override { b0 = b1 = b2 = a1 = a2 = 0.0; }
@@ -44,11 +46,24 @@ public:
 
     void processStereo (double& l, double& r) override
     {
-        l = step (left, l);
-        r = step (right, r);
+        const Lanes y = step (Lanes { l, r });
+        l = y[0];
+        r = y[1];
     }
 
-    void processMono (double& sample) override { sample = step (left, sample); }
+    void processMono (double& sample) override { sample = step (sample); }
+
+    /** One frame: channel c of V on state c. */
+    template <typename V>
+    V step (V x) noexcept
+    {
+        const V y = b0 * x + b1 * get<V> (x1) + b2 * get<V> (x2) - a1 * get<V> (y1) - a2 * get<V> (y2);
+        put (x2, get<V> (x1));
+        put (x1, x);
+        put (y2, get<V> (y1));
+        put (y1, y);
+        return y;
+    }
 
     void setType (int newType) noexcept { type = newType; }
     void setFrequency (float hz) noexcept { frequency = hz; }
@@ -68,19 +83,18 @@ public:
     float getGainDb() const noexcept { return gainDb; }
 
 private:
-    struct State
-    {
-        double y1 = 0.0, y2 = 0.0, x1 = 0.0, x2 = 0.0;
-    };
+    using State = std::array<double, 4>; // one value per lane
 
-    double step (State& s, double x) noexcept
+    template <typename V>
+    static V get (const State& s) noexcept
     {
-        const double y = b0 * x + b1 * s.x1 + b2 * s.x2 - a1 * s.y1 - a2 * s.y2;
-        s.x2 = s.x1;
-        s.x1 = x;
-        s.y2 = s.y1;
-        s.y1 = y;
-        return y;
+        return LaneAccess::load<V> (s.data());
+    }
+
+    template <typename V>
+    static void put (State& s, V value) noexcept
+    {
+        LaneAccess::store (s.data(), value);
     }
 
     int type = lowPass;
@@ -88,5 +102,5 @@ private:
     float q = 0.707f;
     float gainDb = 0.0f;
     double b0 = 0.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-    State left, right;
+    alignas (32) State x1 {}, x2 {}, y1 {}, y2 {};
 };

@@ -9,12 +9,17 @@
 
 /** A cascade of identical first-order allpass sections (a + z^-1) / (1 + a z^-1):
     the dispersion that smears each echo into a chirp. Neighbouring sections share
-    one node, so a section costs one multiplication. */
+    one node, so a section costs one multiplication.
+
+    It runs up to four chains side by side, one per lane of a frame (channels, or
+    the spring's two springs), each with its own node values and, where the owner
+    gives one per lane, its own coefficient. */
 template <int MaxStages>
 class ChirpCascade : public ModuleBase
 {
 public:
     static constexpr int maxStages = MaxStages;
+    static constexpr int maxLanes = 4;
 
     ChirpCascade()
     {
@@ -28,111 +33,110 @@ public:
         coefficient = 0.6;
     }
 
-    void clear() override
-    {
-        phase = 0;
-        left = {};
-        right = {};
-    }
+    void clear() override { nodes = {}; }
 
-    /** Whole sections, at most MaxStages. */
-    void setStages (float n) noexcept { stages = std::min ((int) n, MaxStages); }
+    /** Whole sections, at least one and at most MaxStages. */
+    void setStages (float n) noexcept { stages = std::clamp ((int) n, 1, MaxStages); }
     void setCoefficient (float a) noexcept { coefficient = (double) a; }
     int getStages() const noexcept { return stages; }
 
+    /** One sample through the left channel's chain. */
+    void processMono (double& sample) override { sample = step (sample, coefficient); }
+
+    /** One sample through the left and the right channel's chains. */
     void processStereo (double& l, double& r) override
     {
-        // Both channels in one pass: each section depends on the one before it, so
-        // running the two independent chains side by side lets the processor overlap
-        // them. The arithmetic of each chain is exactly that of step().
-        const size_t b = (size_t) phase, p = (size_t) (1 - phase);
-        const double a = coefficient;
+        const Lanes y = step (Lanes { l, r }, LaneAccess::splat<Lanes> (coefficient));
+        l = y[0];
+        r = y[1];
+    }
 
-        left[0][b] = l - a * left[0][p];
-        right[0][b] = r - a * right[0][p];
+    /** The left channel's chain over `count` samples in place. */
+    void processMonoBlock (double* samples, int count) noexcept { processBlock<double> (samples, count); }
 
-        for (size_t i = 1; i < (size_t) stages; ++i)
+    /** Both channels' chains over `count` samples in place. */
+    void processStereoBlock (double* l, double* r, int count) noexcept
+    {
+        std::array<double, 2 * blockLength> frames;
+
+        for (int start = 0; start < count; start += blockLength)
         {
-            left[i][b] = (left[i - 1][b] - left[i][p]) * a + left[i - 1][p];
-            right[i][b] = (right[i - 1][b] - right[i][p]) * a + right[i - 1][p];
+            const int length = std::min (blockLength, count - start);
+
+            for (int n = 0; n < length; ++n)
+            {
+                frames[(size_t) (2 * n)] = l[start + n];
+                frames[(size_t) (2 * n + 1)] = r[start + n];
+            }
+
+            processBlock<Lanes> (frames.data(), length);
+
+            for (int n = 0; n < length; ++n)
+            {
+                l[start + n] = frames[(size_t) (2 * n)];
+                r[start + n] = frames[(size_t) (2 * n + 1)];
+            }
         }
-
-        const size_t last = (size_t) stages;
-        left[last][b] = a * left[last - 1][b] + left[last - 1][p];
-        right[last][b] = a * right[last - 1][b] + right[last - 1][p];
-        l = left[last][b];
-        r = right[last][b];
-        phase = 1 - phase;
     }
 
-    void processMono (double& sample) override
+    /** `count` frames in place, each lane of V through its own chain with the
+        cascade's coefficient. */
+    template <typename V>
+    void processBlock (double* frames, int count) noexcept
     {
-        sample = step (left, sample);
-        phase = 1 - phase;
+        processBlock<V> (frames, count, LaneAccess::splat<V> (coefficient));
     }
 
-    /** The chain over `count` samples in place: exactly the arithmetic of `count`
-        calls of processMono, in another order. Running one sample through a hundred
-        sections leaves each section waiting for the one before it; here a group of
-        sections works on consecutive samples side by side (section k + 1 on sample
-        n - 1 while section k is on sample n), so their work overlaps. For a chain
-        whose input does not depend on its output (a feed-forward dispersion). */
-    void processMonoBlock (double* samples, int count) noexcept
+    /** `count` frames in place, lane c with coefficient a[c]: exactly the arithmetic
+        of `count` single steps, in another order. Running one sample through a
+        hundred sections leaves each section waiting for the one before it; here a
+        group of sections works on consecutive samples side by side (section k + 1 on
+        sample n - 1 while section k is on sample n), so their work overlaps. For a
+        chain whose input does not depend on its output (a feed-forward dispersion). */
+    template <typename V>
+    void processBlock (double* frames, int count, V a) noexcept
     {
-        if (stages < 2 || count <= 0)
+        constexpr int W = laneCount<V>;
+
+        if (count <= 0)
+            return;
+
+        if (stages < 2)
         {
             for (int n = 0; n < count; ++n)
-                processMono (samples[n]);
+                LaneAccess::store (frames + n * W, step (LaneAccess::load<V> (frames + n * W), a));
 
             return;
         }
 
-        const size_t p = (size_t) (1 - phase);
-        State<double> state;
+        State<V> state;
 
-        for (size_t i = 0; i <= (size_t) stages; ++i)
-            state[i] = left[i][p];
+        for (int i = 0; i <= stages; ++i)
+            state[(size_t) i] = LaneAccess::load<V> (nodes.data() + maxLanes * i);
 
-        runChain (state, coefficient, samples, count);
+        // Room past the block for the steps that finish its last samples: they name
+        // the places after it without reading them.
+        std::array<V, blockLength + sectionsInFlight> u;
 
-        for (size_t i = 0; i <= (size_t) stages; ++i)
-            left[i][p] = state[i];
-    }
-
-    /** Both channels' chains over `count` samples in place, as processStereo would:
-        the two channels are the two lanes of one vector register. */
-    void processStereoBlock (double* l, double* r, int count) noexcept
-    {
-        runPairs (
-            count, [&] (int n) { return Lanes { l[n], r[n] }; },
-            [&] (int n, Lanes v) {
-                l[n] = v[0];
-                r[n] = v[1];
-            });
-    }
-
-    /** `count` frames in place: one channel's chain for a double, the left and the
-        right channel's chains for Lanes (frames interleaved). */
-    template <typename V>
-    void processBlock (double* frames, int count) noexcept
-    {
-        if constexpr (laneCount<V> == 1)
+        for (int start = 0; start < count; start += blockLength)
         {
-            processMonoBlock (frames, count);
+            const int length = std::min (blockLength, count - start);
+
+            for (int n = 0; n < length; ++n)
+                u[(size_t) n] = LaneAccess::load<V> (frames + (start + n) * W);
+
+            runChain (state, a, u.data(), length);
+
+            for (int n = 0; n < length; ++n)
+                LaneAccess::store (frames + (start + n) * W, u[(size_t) n]);
         }
-        else
-        {
-            static_assert (laneCount<V> == 2);
-            processFrames (frames, count);
-        }
+
+        for (int i = 0; i <= stages; ++i)
+            LaneAccess::store (nodes.data() + maxLanes * i, state[(size_t) i]);
     }
 
 private:
-    /** Each node holds this sample's and the previous sample's value; `phase` says
-        which slot is which, so nothing is copied from one sample to the next. */
-    using Nodes = std::array<std::array<double, 2>, (size_t) MaxStages + 1>;
-
-    /** Every node's value at the sample before a block, and at its last sample after. */
+    /** Every node's value at some sample. */
     template <typename Value>
     using State = std::array<Value, (size_t) MaxStages + 1>;
 
@@ -142,8 +146,30 @@ private:
     static constexpr int sectionsInFlight = 6;
     static constexpr int pairsInFlight = 4;
 
-    /** Samples of a stereo block packed into pairs at a time. */
-    static constexpr int pairBlock = 256;
+    /** Frames of a block taken into registers' layout at a time. */
+    static constexpr int blockLength = 256;
+
+    /** One sample through the chains, node by node: each node's new value from the
+        new value before it and the two old ones. */
+    template <typename V>
+    V step (V x, V a) noexcept
+    {
+        const auto node = [this] (int i) { return nodes.data() + maxLanes * i; };
+
+        V before = LaneAccess::load<V> (node (0));
+        LaneAccess::store (node (0), x - a * before);
+
+        for (int i = 1; i < stages; ++i)
+        {
+            const V old = LaneAccess::load<V> (node (i));
+            LaneAccess::store (node (i), (LaneAccess::load<V> (node (i - 1)) - old) * a + before);
+            before = old;
+        }
+
+        const V y = a * LaneAccess::load<V> (node (stages - 1)) + before;
+        LaneAccess::store (node (stages), y);
+        return y;
+    }
 
     /** The chain of two or more stages over a block, from and back into `state`. */
     template <typename Value>
@@ -293,77 +319,7 @@ private:
         return t;
     }
 
-    /** Both chains over left/right frames in place. */
-    void processFrames (double* frames, int count) noexcept
-    {
-        runPairs (
-            count, [&] (int n) { return LaneAccess::load<Lanes> (frames + 2 * n); },
-            [&] (int n, Lanes v) { LaneAccess::store (frames + 2 * n, v); });
-    }
-
-    /** The stereo chains over `count` frames, read and written back through `in` and `out`. */
-    template <typename In, typename Out>
-    void runPairs (int count, In&& in, Out&& out) noexcept
-    {
-        if (stages < 2 || count <= 0)
-        {
-            for (int n = 0; n < count; ++n)
-            {
-                const Lanes v = in (n);
-                double l = v[0], r = v[1];
-                processStereo (l, r);
-                out (n, Lanes { l, r });
-            }
-
-            return;
-        }
-
-        const size_t p = (size_t) (1 - phase);
-        State<Lanes> state;
-
-        for (size_t i = 0; i <= (size_t) stages; ++i)
-            state[i] = Lanes { left[i][p], right[i][p] };
-
-        std::array<Lanes, pairBlock> u;
-
-        for (int start = 0; start < count; start += pairBlock)
-        {
-            const int length = std::min (pairBlock, count - start);
-
-            for (int n = 0; n < length; ++n)
-                u[(size_t) n] = in (start + n);
-
-            runChain (state, Lanes { coefficient, coefficient }, u.data(), length);
-
-            for (int n = 0; n < length; ++n)
-                out (start + n, u[(size_t) n]);
-        }
-
-        for (size_t i = 0; i <= (size_t) stages; ++i)
-        {
-            left[i][p] = state[i][0];
-            right[i][p] = state[i][1];
-        }
-    }
-
-    double step (Nodes& node, double x) const noexcept
-    {
-        const int b = phase, p = 1 - phase;
-        const double a = coefficient;
-
-        node[0][(size_t) b] = x - a * node[0][(size_t) p];
-
-        for (int i = 1; i < stages; ++i)
-            node[(size_t) i][(size_t) b] = (node[(size_t) i - 1][(size_t) b] - node[(size_t) i][(size_t) p]) * a
-                + node[(size_t) i - 1][(size_t) p];
-
-        const size_t last = (size_t) stages;
-        node[last][(size_t) b] = a * node[last - 1][(size_t) b] + node[last - 1][(size_t) p];
-        return node[last][(size_t) b];
-    }
-
     int stages = 100;
     double coefficient = 0.6;
-    int phase = 0;
-    Nodes left {}, right {};
+    alignas (32) std::array<double, (size_t) maxLanes*((size_t) MaxStages + 1)> nodes {}; // each node's latest value, per lane
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Lanes.h"
 #include "LengthRounding.h"
 #include "ModuleBase.h"
 #include "StereoStorage.h"
@@ -144,55 +145,44 @@ public:
 
     /** The outputs of the next `count` samples, before their inputs are known; writeAhead
         then stores those inputs. For count <= getLookahead() the pair gives exactly what
-        `count` calls of processStereoModulated give: the read point and the echo taps of
-        each sample lie further back than any of the `count` new samples. */
-    void readAheadStereo (const float* modulation, double* left, double* right, int count) noexcept
-    {
-        for (int n = 0; n < count; ++n)
-        {
-            const int w = (writeIndex + n) & mask;
-            writeEchoes (buffer.left, w);
-            writeEchoes (buffer.right, w);
-
-            float fraction;
-            const int r = readPosition (w, modulation[n], fraction);
-            const int r1 = (r - 1) & mask;
-            left[n] = buffer.left[r] + (buffer.left[r1] - buffer.left[r]) * (double) fraction;
-            right[n] = buffer.right[r] + (buffer.right[r1] - buffer.right[r]) * (double) fraction;
-        }
-    }
-
-    void readAheadMono (const float* modulation, double* samples, int count) noexcept
+        `count` calls of processStereoModulated (H = Lanes) or processMonoModulated
+        (H = double) give: the read point and the echo taps of each sample lie further
+        back than any of the `count` new samples. Output n goes to frames + n x stride. */
+    template <typename H>
+    void readAhead (const float* modulation, double* frames, int stride, int count) noexcept
     {
         for (int n = 0; n < count; ++n)
         {
             const int w = (writeIndex + n) & mask;
             writeEchoes (buffer.left, w);
 
+            if constexpr (laneCount<H> == 2)
+                writeEchoes (buffer.right, w);
+
             float fraction;
             const int r = readPosition (w, modulation[n], fraction);
             const int r1 = (r - 1) & mask;
-            samples[n] = buffer.left[r] + (buffer.left[r1] - buffer.left[r]) * (double) fraction;
+            double* out = frames + n * stride;
+            out[0] = buffer.left[r] + (buffer.left[r1] - buffer.left[r]) * (double) fraction;
+
+            if constexpr (laneCount<H> == 2)
+                out[1] = buffer.right[r] + (buffer.right[r1] - buffer.right[r]) * (double) fraction;
         }
     }
 
-    /** The inputs of the samples the last readAhead ran over; moves on by `count`. */
-    void writeAheadStereo (const double* left, const double* right, int count) noexcept
+    /** The inputs of the samples the last readAhead ran over, from frames + n x stride;
+        moves on by `count`. */
+    template <typename H>
+    void writeAhead (const double* frames, int stride, int count) noexcept
     {
         for (int n = 0; n < count; ++n)
         {
             const int w = (writeIndex + n) & mask;
-            buffer.left[w] = left[n];
-            buffer.right[w] = right[n];
+            buffer.left[w] = frames[n * stride];
+
+            if constexpr (laneCount<H> == 2)
+                buffer.right[w] = frames[n * stride + 1];
         }
-
-        writeIndex = (writeIndex + count) & mask;
-    }
-
-    void writeAheadMono (const double* samples, int count) noexcept
-    {
-        for (int n = 0; n < count; ++n)
-            buffer.left[(writeIndex + n) & mask] = samples[n];
 
         writeIndex = (writeIndex + count) & mask;
     }

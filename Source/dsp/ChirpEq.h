@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Lanes.h"
 #include "LengthRounding.h"
 #include "ModuleBase.h"
 
@@ -46,29 +47,36 @@ public:
 
     void processStereo (double& l, double& r) override
     {
-        if (lowpassMode)
-        {
-            l = lowPass (left, l);
-            r = lowPass (right, r);
-            return;
-        }
-
-        const int w = writeIndex & bufferMask;
-        l = resonate (left, l, w);
-        r = resonate (right, r, w);
-        writeIndex = (writeIndex + 1) & bufferMask;
+        const Lanes y = step (Lanes { l, r });
+        l = y[0];
+        r = y[1];
     }
 
-    void processMono (double& sample) override
-    {
-        if (lowpassMode)
-        {
-            sample = lowPass (left, sample);
-            return;
-        }
+    void processMono (double& sample) override { sample = step (sample); }
 
-        sample = resonate (left, sample, writeIndex & bufferMask);
-        writeIndex = (writeIndex + 1) & bufferMask;
+    /** One frame: a double is the left channel, Lanes the left and the right. */
+    template <typename V>
+    V step (V x) noexcept
+    {
+        if constexpr (laneCount<V> == 1)
+        {
+            if (lowpassMode)
+                return lowPass (left, x);
+
+            const double y = resonate (left, x, writeIndex & bufferMask);
+            writeIndex = (writeIndex + 1) & bufferMask;
+            return y;
+        }
+        else
+        {
+            if (lowpassMode)
+                return Lanes { lowPass (left, x[0]), lowPass (right, x[1]) };
+
+            const int w = writeIndex & bufferMask;
+            const Lanes y { resonate (left, x[0], w), resonate (right, x[1], w) };
+            writeIndex = (writeIndex + 1) & bufferMask;
+            return y;
+        }
     }
 
     bool isLowpassMode() const noexcept { return lowpassMode; }

@@ -67,3 +67,26 @@ inline V splat (double value) noexcept
 inline Lanes load (const double* frame) noexcept { return load<Lanes> (frame); }
 inline void store (double* frame, Lanes value) noexcept { store<Lanes> (frame, value); }
 } // namespace LaneAccess
+
+/** Half a frame: the channels of one of two networks run side by side (the spring's
+    two springs), double for Lanes and Lanes for Lanes4. */
+template <typename V>
+struct HalfFrame;
+
+template <>
+struct HalfFrame<Lanes>
+{
+    using Type = double;
+    static double first (Lanes v) noexcept { return v[0]; }
+    static double second (Lanes v) noexcept { return v[1]; }
+    static Lanes join (double a, double b) noexcept { return Lanes { a, b }; }
+};
+
+template <>
+struct HalfFrame<Lanes4>
+{
+    using Type = Lanes;
+    static Lanes first (Lanes4 v) noexcept { return Lanes { v[0], v[1] }; }
+    static Lanes second (Lanes4 v) noexcept { return Lanes { v[2], v[3] }; }
+    static Lanes4 join (Lanes a, Lanes b) noexcept { return Lanes4 { a[0], a[1], b[0], b[1] }; }
+};

@@ -114,6 +114,37 @@ SpringReverb::Layout SpringReverb::layoutFor (float fs)
     return l;
 }
 
+template <typename F>
+void SpringReverb::forEachBlock (F&& f)
+{
+    f (lowCascade);
+    f (highCascade);
+    f (bypassDelay1);
+    f (bypassDelay2);
+    f (modulator1);
+    f (modulator2);
+    f (lowLine1);
+    f (lowLine2);
+    f (highLine1);
+    f (highLine2);
+    f (bypassHighIn);
+    f (bypassHighOut);
+    f (cascadeLowIn);
+    f (cascadeLowOut);
+    f (toneFilter);
+    f (inputHighPass);
+    f (lowHighPass);
+    f (highHighPass);
+    f (chirpEq);
+    f (outputLowPass);
+    f (decimFilterIn);
+    f (decimFilterOut);
+    f (overIn);
+    f (overUp);
+    f (overDown);
+    f (overOut);
+}
+
 SpringReverb::SpringReverb() : ModuleModel ("SpringReverb", standardSlots)
 {
     // The noise walk of all four lines, and where each starts.
@@ -129,11 +160,13 @@ SpringReverb::SpringReverb() : ModuleModel ("SpringReverb", standardSlots)
         const float scaled = (float) generator.next() / 32767.0f * 65535.0f;
         noiseStarts[i] = juce::jlimit (0, noiseTableSize - 1, (int) scaled);
         lines[i]->setNoiseTable (noiseTable.data(), noiseStarts[i]);
-        lines[i]->useMemory (memory);
     }
 
-    bypassDelay1.useMemory (memory);
-    bypassDelay2.useMemory (memory);
+    forEachBlock ([this] (auto& b) {
+        if constexpr (UsesMemory<std::decay_t<decltype (b)>>::value)
+            b.useMemory (memory);
+    });
+
     inputBuffer.useMemory (memory);
 
     // Changing "StereoOn" keeps the springs ringing: the next block only reads other taps.
@@ -148,17 +181,7 @@ SpringReverb::SpringReverb() : ModuleModel ("SpringReverb", standardSlots)
 void SpringReverb::setSampleRate (float fs)
 {
     ModuleModel::setSampleRate (fs);
-
-    for (auto* m : std::initializer_list<ModuleBase*> {
-             &lowCascade1, &lowCascade2, &highCascade1, &highCascade2, &bypassDelay1, &bypassDelay2,
-             &lowLine1, &lowLine2, &highLine1, &highLine2, &bypassHigh1, &bypassHigh2, &bypassHigh3, &bypassHigh4,
-             &cascadeLow1, &cascadeLow2, &cascadeLow3, &cascadeLow4, &toneFilter1, &toneFilter2, &inputHighPass,
-             &lowHighPass1, &lowHighPass2, &highHighPass1, &highHighPass2, &chirpEq, &outputLowPass,
-             &decimFilter1, &decimFilter2, &decimFilter3, &decimFilter4 })
-        m->setSampleRate (fs);
-
-    modulator1.setSampleRate (fs);
-    modulator2.setSampleRate (fs);
+    forEachBlock ([fs] (DspBase& b) { b.setSampleRate (fs); });
 
     const auto setting = reducedRateFor (fs);
     lowFactor = setting.lowFactor;
@@ -169,9 +192,8 @@ void SpringReverb::setSampleRate (float fs)
 
     // Between 46 and 68 kHz the low cascades run on a twice-oversampled signal, so
     // that the reduced rate lands near the 8.8 kHz of the other bands.
-    if (oversampled)
-        for (size_t i = 0; i < overFilter.size(); ++i)
-            overFilter[i].setSampleRate (i < 4 ? fs : 2.0f * fs);
+    overUp.setSampleRate (2.0f * fs);
+    overDown.setSampleRate (2.0f * fs);
 
     // Memory for what this rate's lengths and taps reach, and no more.
     const auto l = layoutFor (fs);
@@ -186,8 +208,8 @@ void SpringReverb::setSampleRate (float fs)
 
     const int longestTap = juce::jmax (juce::jmax (l.tapLow1, l.tapLow2, l.tapHigh1, l.tapHigh2),
                                        juce::jmax (l.tapLow1Wide, l.tapLow2Wide, l.tapHigh1Wide, l.tapHigh2Wide));
-    // A chunk's new input must not land where its own taps read.
-    inputMask = inputBuffer.allocatePowerOfTwo (longestTap + maxChunk + 1) - 1;
+    // A run's new input must not land where its own taps read.
+    inputMask = inputBuffer.allocatePowerOfTwo (longestTap + maxRunLength + 1) - 1;
     inputIndex = 0;
     memory.finishLayout();
     rateLayout = l;
@@ -195,57 +217,27 @@ void SpringReverb::setSampleRate (float fs)
 
 void SpringReverb::clear()
 {
-    for (auto* m : std::initializer_list<DspBase*> {
-             &lowCascade1, &lowCascade2, &highCascade1, &highCascade2, &bypassDelay1, &bypassDelay2, &modulator1,
-             &modulator2, &lowLine1, &lowLine2, &highLine1, &highLine2, &bypassHigh1, &bypassHigh2, &bypassHigh3,
-             &bypassHigh4, &cascadeLow1, &cascadeLow2, &cascadeLow3, &cascadeLow4, &toneFilter1, &toneFilter2,
-             &inputHighPass, &lowHighPass1, &lowHighPass2, &highHighPass1, &highHighPass2, &chirpEq, &outputLowPass,
-             &decimFilter1, &decimFilter2, &decimFilter3, &decimFilter4 })
-        m->clear();
-
-    for (auto& f : overFilter)
-        f.clear();
+    forEachBlock ([] (DspBase& b) { b.clear(); });
 
     inputIndex = 0;
     lowCounter = highCounter = 0;
-    p1L = p2L = p1R = p2R = 0.0;
-    g1L = g2L = g1R = g2R = 0.0;
-    c1L = c2L = c1R = c2R = 0.0;
+
+    for (auto* state : { &highReturn, &lowReturn, &coupling })
+        std::fill (std::begin (*state), std::end (*state), 0.0);
 
     ModuleModel::clear();
 }
 
 void SpringReverb::initialise()
 {
-    for (auto* m : std::initializer_list<DspBase*> {
-             &lowCascade1, &lowCascade2, &highCascade1, &highCascade2, &bypassDelay1, &bypassDelay2, &modulator1,
-             &modulator2, &lowLine1, &lowLine2, &highLine1, &highLine2, &bypassHigh1, &bypassHigh2, &bypassHigh3,
-             &bypassHigh4, &cascadeLow1, &cascadeLow2, &cascadeLow3, &cascadeLow4, &toneFilter1, &toneFilter2,
-             &inputHighPass, &lowHighPass1, &lowHighPass2, &highHighPass1, &highHighPass2, &chirpEq, &outputLowPass,
-             &decimFilter1, &decimFilter2, &decimFilter3, &decimFilter4 })
-        m->initialise();
-
-    for (auto& f : overFilter)
-        f.initialise();
-
+    forEachBlock ([] (DspBase& b) { b.initialise(); });
     ModuleModel::initialise();
 }
 
 void SpringReverb::update()
 {
-    for (auto* m : std::initializer_list<DspBase*> {
-             &lowCascade1, &lowCascade2, &highCascade1, &highCascade2, &bypassDelay1, &bypassDelay2, &modulator1,
-             &modulator2, &lowLine1, &lowLine2, &highLine1, &highLine2, &bypassHigh1, &bypassHigh2, &bypassHigh3,
-             &bypassHigh4, &cascadeLow1, &cascadeLow2, &cascadeLow3, &cascadeLow4, &toneFilter1, &toneFilter2,
-             &inputHighPass, &lowHighPass1, &lowHighPass2, &highHighPass1, &highHighPass2, &chirpEq, &outputLowPass,
-             &decimFilter1, &decimFilter2, &decimFilter3, &decimFilter4 })
-        m->update();
-
-    for (auto& f : overFilter)
-        f.update();
-
-    dryRamp.startRamp();
-    wetRamp.startRamp();
+    forEachBlock ([] (DspBase& b) { b.update(); });
+    ModuleModel::update();
 }
 
 //==============================================================================
@@ -264,14 +256,12 @@ void SpringReverb::setToneAmount (float v)
 void SpringReverb::applyToneSettings() noexcept
 {
     const float gainDb = juce::jlimit (-20.0f, 20.0f, (1.0f - toneAmount) * -6.0f);
-    toneFilter1.setHighShelf (1000.0f, 0.49497f, gainDb);
-    toneFilter2.setHighShelf (1000.0f, 0.49497f, gainDb);
+    toneFilter.setHighShelf (1000.0f, 0.49497f, gainDb);
 }
 
 void SpringReverb::toneChanged()
 {
-    toneFilter1.update();
-    toneFilter2.update();
+    toneFilter.update();
 }
 
 void SpringReverb::snapSmoothedValues()
@@ -298,18 +288,12 @@ void SpringReverb::applyFixedSettings()
 
     chirpEq.setTransitionFrequency (transitionHz);
 
-    lowCascade1.setStages (100.0f);
-    lowCascade1.setCoefficient (springs[0].cascadeCoefficient);
-    lowCascade2.setStages (100.0f);
-    lowCascade2.setCoefficient (springs[1].cascadeCoefficient);
+    // The cascades take each spring's coefficient per lane as they run.
+    lowCascade.setStages (100.0f);
+    highCascade.setStages (100.0f);
 
     designSpring (0);
     designSpring (1);
-
-    highCascade1.setStages (100.0f);
-    highCascade1.setCoefficient (springs[0].bypassCoefficient);
-    highCascade2.setStages (100.0f);
-    highCascade2.setCoefficient (springs[1].bypassCoefficient);
 
     const auto& depths = depthsByBand[RateBands::coefficientSet (fs)];
     ChirpDelayLine* lines[] = { &lowLine1, &lowLine2, &highLine1, &highLine2 };
@@ -345,19 +329,17 @@ void SpringReverb::applyFixedSettings()
 
     const int shortestTap = juce::jmin (juce::jmin (tapLow1, tapLow2, tapHigh1, tapHigh2),
                                         juce::jmin (tapLow1Wide, tapLow2Wide, tapHigh1Wide, tapHigh2Wide));
-    chunkSize = juce::jmin (maxChunk, shortestTap, juce::jmin (lowLine1.getLookahead(), lowLine2.getLookahead()),
+    runLength = juce::jmin (maxRunLength, shortestTap, juce::jmin (lowLine1.getLookahead(), lowLine2.getLookahead()),
                             juce::jmin (highLine1.getLookahead(), highLine2.getLookahead()));
-    chunkSize = juce::jmax (1, chunkSize);
+    runLength = juce::jmax (1, runLength);
 
     modulator1.setFrequency (2.1f);
     modulator2.setFrequency (1.7f);
 
     chirpEq.setPeakFrequency (135.0f);
     chirpEq.setBandwidth (1500.0f);
-    lowHighPass1.setCutoff (40.0f);
-    lowHighPass2.setCutoff (40.0f);
-    highHighPass1.setCutoff (4200.0f);
-    highHighPass2.setCutoff (4200.0f);
+    lowHighPass.setCutoff (40.0f);
+    highHighPass.setCutoff (4200.0f);
     inputHighPass.setCutoff (135.0f);
 }
 
@@ -372,531 +354,282 @@ SpringReverb::Layout SpringReverb::getLayout() const noexcept
 }
 
 //==============================================================================
-template <bool wide, bool oversampledBand>
-void SpringReverb::stereoLoop (float* left, float* right, int numSamples) noexcept
-{
-    for (int start = 0; start < numSamples; start += chunkSize)
-        stereoChunk<wide, oversampledBand> (left + start, right + start, std::min (chunkSize, numSamples - start));
-}
-
-template <bool wide, bool oversampledBand>
-void SpringReverb::stereoChunk (float* left, float* right, int count) noexcept
-{
-    auto& s = chunk;
-    const double g = (double) feedback;
-    const double k = oversampledBand ? (double) 0.5f : (double) 0.65f;
-
-    // The modulation and the high-passed input of the whole chunk: the taps reach
-    // further back than the chunk is long, so they read only earlier input.
-    for (int i = 0; i < count; ++i)
-    {
-        s.m1[(size_t) i] = modulator1.nextValue();
-        s.m2[(size_t) i] = modulator2.nextValue();
-
-        double hL = left[i], hR = right[i];
-        inputHighPass.highPassStereo (hL, hR);
-        const int n = (inputIndex + i) & inputMask;
-        inputBuffer.left[n] = -hL;
-        inputBuffer.right[n] = -hR;
-    }
-
-    const auto tapsAt = [this] (int i) {
-        const int n = (inputIndex + i) & inputMask;
-        return std::pair { [this, n] (int back) { return inputBuffer.left[(n - back) & inputMask]; },
-                           [this, n] (int back) { return inputBuffer.right[(n - back) & inputMask]; } };
-    };
-
-    //==============================================================================
-    // High sections: the recirculation the chunk hears is already in the lines.
-    highLine1.readAheadStereo (s.m1.data(), s.line1L.data(), s.line1R.data(), count);
-    highLine2.readAheadStereo (s.m2.data(), s.line2L.data(), s.line2R.data(), count);
-
-    const int highCounterAtStart = highCounter;
-    int reduced = 0;
-
-    for (int i = 0; i < count; ++i)
-    {
-        const auto [A, B] = tapsAt (i);
-        double w1L, w2L, w1R, w2R;
-
-        if constexpr (wide)
-        {
-            w1L = A (tapHigh1Wide) + g * g1L;
-            w2L = A (tapHigh2) - g * g2L;
-            w1R = B (tapHigh1) - g * g1R;
-            w2R = B (tapHigh2Wide) + g * g2R;
-        }
-        else
-        {
-            w1L = A (tapHigh1) + g * g1L;
-            w1R = B (tapHigh1) + g * g1R;
-            w2L = A (tapHigh2) + g * g2L;
-            w2R = B (tapHigh2) + g * g2R;
-        }
-
-        g1L = s.line1L[(size_t) i];
-        g1R = s.line1R[(size_t) i];
-        g2L = s.line2L[(size_t) i];
-        g2R = s.line2R[(size_t) i];
-
-        highHighPass1.highPassStereo (w1L, w1R);
-        highHighPass2.highPassStereo (w2L, w2R);
-        double z1L = w1L, z1R = w1R, z2L = w2L, z2R = w2R;
-
-        cascadeLow1.processStereo (w1L, w1R);
-        cascadeLow3.processStereo (w2L, w2R);
-        highCounter &= highMask;
-
-        if (highCounter == 0)
-        {
-            s.s1L[(size_t) reduced] = w1L;
-            s.s1R[(size_t) reduced] = w1R;
-            s.s2L[(size_t) reduced] = w2L;
-            s.s2R[(size_t) reduced] = w2R;
-            ++reduced;
-        }
-
-        ++highCounter;
-
-        // The band above 10 kHz goes around the cascade, delayed to stay with it.
-        bypassHigh1.processStereo (z1L, z1R);
-        bypassHigh2.processStereo (z1L, z1R);
-        bypassDelay1.processStereo (z1L, z1R);
-        bypassHigh3.processStereo (z2L, z2R);
-        bypassHigh4.processStereo (z2L, z2R);
-        bypassDelay2.processStereo (z2L, z2R);
-        s.h1L[(size_t) i] = z1L;
-        s.h1R[(size_t) i] = z1R;
-        s.h2L[(size_t) i] = z2L;
-        s.h2R[(size_t) i] = z2R;
-    }
-
-    highCascade1.processStereoBlock (s.s1L.data(), s.s1R.data(), reduced);
-    highCascade2.processStereoBlock (s.s2L.data(), s.s2R.data(), reduced);
-
-    {
-        const double gain = (double) highFactor;
-        int counter = highCounterAtStart;
-        reduced = 0;
-
-        for (int i = 0; i < count; ++i)
-        {
-            double w1L = 0.0, w1R = 0.0, w2L = 0.0, w2R = 0.0;
-            counter &= highMask;
-
-            if (counter == 0)
-            {
-                w1L = s.s1L[(size_t) reduced] * gain;
-                w1R = s.s1R[(size_t) reduced] * gain;
-                w2L = s.s2L[(size_t) reduced] * gain;
-                w2R = s.s2R[(size_t) reduced] * gain;
-                ++reduced;
-            }
-
-            ++counter;
-            cascadeLow2.processStereo (w1L, w1R);
-            cascadeLow4.processStereo (w2L, w2R);
-
-            s.h1L[(size_t) i] = w1L + s.h1L[(size_t) i];
-            s.h1R[(size_t) i] = w1R + s.h1R[(size_t) i];
-            s.h2L[(size_t) i] = w2L + s.h2L[(size_t) i];
-            s.h2R[(size_t) i] = w2R + s.h2R[(size_t) i];
-        }
-    }
-
-    highLine1.writeAheadStereo (s.h1L.data(), s.h1R.data(), count);
-    highLine2.writeAheadStereo (s.h2L.data(), s.h2R.data(), count);
-
-    //==============================================================================
-    // Low sections: each sample hears the high sums of the sample before (the coupling).
-    lowLine1.readAheadStereo (s.m1.data(), s.line1L.data(), s.line1R.data(), count);
-    lowLine2.readAheadStereo (s.m2.data(), s.line2L.data(), s.line2R.data(), count);
-
-    for (int i = 0; i < count; ++i)
-    {
-        toneFilter1.processStereo (s.line1L[(size_t) i], s.line1R[(size_t) i]);
-        toneFilter2.processStereo (s.line2L[(size_t) i], s.line2R[(size_t) i]);
-    }
-
-    const int lowCounterAtStart = lowCounter;
-    reduced = 0;
-
-    const auto collect = [&] (double u1L, double u1R, double u2L, double u2R) {
-        if (lowCounter == 0)
-        {
-            s.s1L[(size_t) reduced] = u1L;
-            s.s1R[(size_t) reduced] = u1R;
-            s.s2L[(size_t) reduced] = u2L;
-            s.s2R[(size_t) reduced] = u2R;
-            ++reduced;
-        }
-
-        lowCounter = lowCounter < lowLimit ? lowCounter + 1 : 0;
-    };
-
-    for (int i = 0; i < count; ++i)
-    {
-        const auto [A, B] = tapsAt (i);
-        double u1L, u2L, u1R, u2R;
-
-        // With StereoOn each lane reads its own taps and signs.
-        if constexpr (wide)
-        {
-            u1L = couplingGain * c1L + A (tapLow1Wide) + g * p1L;
-            u2L = couplingGain * c2L + A (tapLow2) - g * p2L;
-            u1R = couplingGain * c1R + B (tapLow1) - g * p1R;
-            u2R = couplingGain * c2R + B (tapLow2Wide) + g * p2R;
-        }
-        else
-        {
-            u1L = couplingGain * c1L + A (tapLow1) + g * p1L;
-            u2L = couplingGain * c2L + A (tapLow2) + g * p2L;
-            u1R = couplingGain * c1R + B (tapLow1) + g * p1R;
-            u2R = couplingGain * c2R + B (tapLow2) + g * p2R;
-        }
-
-        c1L = s.h1L[(size_t) i];
-        c1R = s.h1R[(size_t) i];
-        c2L = s.h2L[(size_t) i];
-        c2R = s.h2R[(size_t) i];
-        p1L = s.line1L[(size_t) i];
-        p1R = s.line1R[(size_t) i];
-        p2L = s.line2L[(size_t) i];
-        p2R = s.line2R[(size_t) i];
-
-        lowHighPass1.highPassStereo (u1L, u1R);
-        lowHighPass2.highPassStereo (u2L, u2R);
-
-        // Zero-stuffed reduced rate: the cascade runs on one sample in lowFactor,
-        // between two ten-pole low-passes.
-        if constexpr (! oversampledBand)
-        {
-            decimFilter1.processStereo (u1L, u1R);
-            decimFilter2.processStereo (u2L, u2R);
-            collect (u1L, u1R, u2L, u2R);
-        }
-        else
-        {
-            overFilter[0].processStereo (u1L, u1R);
-            overFilter[1].processStereo (u2L, u2R);
-            u1L *= 2.0;
-            u1R *= 2.0;
-            u2L *= 2.0;
-            u2R *= 2.0;
-            overFilter[4].processStereo (u1L, u1R);
-            overFilter[5].processStereo (u2L, u2R);
-            collect (u1L, u1R, u2L, u2R);
-
-            double zero1L = 0.0, zero1R = 0.0, zero2L = 0.0, zero2R = 0.0;
-            overFilter[4].processStereo (zero1L, zero1R);
-            overFilter[5].processStereo (zero2L, zero2R);
-            collect (zero1L, zero1R, zero2L, zero2R);
-        }
-    }
-
-    lowCascade1.processStereoBlock (s.s1L.data(), s.s1R.data(), reduced);
-    lowCascade2.processStereoBlock (s.s2L.data(), s.s2R.data(), reduced);
-
-    int counter = lowCounterAtStart;
-    reduced = 0;
-
-    const auto expand = [&] (double& u1L, double& u1R, double& u2L, double& u2R) {
-        if (counter == 0)
-        {
-            const double gain = (double) lowFactor;
-            u1L = s.s1L[(size_t) reduced] * gain;
-            u1R = s.s1R[(size_t) reduced] * gain;
-            u2L = s.s2L[(size_t) reduced] * gain;
-            u2R = s.s2R[(size_t) reduced] * gain;
-            ++reduced;
-        }
-        else
-        {
-            u1L = u1R = u2L = u2R = 0.0;
-        }
-
-        counter = counter < lowLimit ? counter + 1 : 0;
-    };
-
-    for (int i = 0; i < count; ++i)
-    {
-        double u1L, u1R, u2L, u2R;
-
-        if constexpr (! oversampledBand)
-        {
-            expand (u1L, u1R, u2L, u2R);
-            decimFilter3.processStereo (u1L, u1R);
-            decimFilter4.processStereo (u2L, u2R);
-        }
-        else
-        {
-            for (int pass = 0; pass < 2; ++pass)
-            {
-                expand (u1L, u1R, u2L, u2R);
-                overFilter[6].processStereo (u1L, u1R);
-                overFilter[7].processStereo (u2L, u2R);
-            }
-
-            overFilter[2].processStereo (u1L, u1R);
-            overFilter[3].processStereo (u2L, u2R);
-        }
-
-        s.q1L[(size_t) i] = u1L;
-        s.q1R[(size_t) i] = u1R;
-        s.q2L[(size_t) i] = u2L;
-        s.q2R[(size_t) i] = u2R;
-
-        double oL = u1L + u2L, oR = u1R + u2R;
-        chirpEq.processStereo (oL, oR);
-        outputLowPass.processStereo (oL, oR);
-
-        const double h1L = s.h1L[(size_t) i], h1R = s.h1R[(size_t) i];
-        const double h2L = s.h2L[(size_t) i], h2R = s.h2R[(size_t) i];
-        double yL = ((h1L + h2L) * highShare + oL) * k;
-        double yR = ((h1R + h2R) * highShare + oR) * k;
-        double dryL = left[i], dryR = right[i];
-        wetRamp.processStereo (yL, yR);
-        dryRamp.processStereo (dryL, dryR);
-
-        left[i] = (float) (yL + dryL);
-        right[i] = (float) (yR + dryR);
-    }
-
-    lowLine1.writeAheadStereo (s.q1L.data(), s.q1R.data(), count);
-    lowLine2.writeAheadStereo (s.q2L.data(), s.q2R.data(), count);
-    inputIndex = (inputIndex + count) & inputMask;
-}
-
-template <bool oversampledBand>
-void SpringReverb::monoLoop (float* samples, int numSamples) noexcept
-{
-    for (int start = 0; start < numSamples; start += chunkSize)
-        monoChunk<oversampledBand> (samples + start, std::min (chunkSize, numSamples - start));
-}
-
-template <bool oversampledBand>
-void SpringReverb::monoChunk (float* samples, int count) noexcept
-{
-    // As stereoChunk, with spring 1 in the left lane and spring 2 in the right lane of
-    // the filters both springs share.
-    auto& s = chunk;
-    const double g = (double) feedback;
-    const double k = oversampledBand ? (double) 0.5f : (double) 0.65f;
-
-    for (int i = 0; i < count; ++i)
-    {
-        s.m1[(size_t) i] = modulator1.nextValue();
-        s.m2[(size_t) i] = modulator2.nextValue();
-        inputBuffer.left[(inputIndex + i) & inputMask] = -inputHighPass.highPassMono ((double) samples[i]);
-    }
-
-    const auto tapsAt = [this] (int i) {
-        const int n = (inputIndex + i) & inputMask;
-        return [this, n] (int back) { return inputBuffer.left[(n - back) & inputMask]; };
-    };
-
-    //==============================================================================
-    highLine1.readAheadMono (s.m1.data(), s.line1L.data(), count);
-    highLine2.readAheadMono (s.m2.data(), s.line2L.data(), count);
-
-    const int highCounterAtStart = highCounter;
-    int reduced = 0;
-
-    for (int i = 0; i < count; ++i)
-    {
-        const auto A = tapsAt (i);
-        double w1 = A (tapHigh1) + g * g1L;
-        double w2 = A (tapHigh2) + g * g2L;
-        g1L = s.line1L[(size_t) i];
-        g2L = s.line2L[(size_t) i];
-
-        highHighPass1.highPassStereo (w1, w2);
-        double z1 = w1, z2 = w2;
-
-        cascadeLow1.processStereo (w1, w2);
-        highCounter &= highMask;
-
-        if (highCounter == 0)
-        {
-            s.s1L[(size_t) reduced] = w1;
-            s.s2L[(size_t) reduced] = w2;
-            ++reduced;
-        }
-
-        ++highCounter;
-
-        bypassHigh1.processStereo (z1, z2);
-        bypassHigh2.processStereo (z1, z2);
-        bypassDelay1.processMono (z1);
-        bypassDelay2.processMono (z2);
-        s.h1L[(size_t) i] = z1;
-        s.h2L[(size_t) i] = z2;
-    }
-
-    highCascade1.processMonoBlock (s.s1L.data(), reduced);
-    highCascade2.processMonoBlock (s.s2L.data(), reduced);
-
-    {
-        const double gain = (double) highFactor;
-        int counter = highCounterAtStart;
-        reduced = 0;
-
-        for (int i = 0; i < count; ++i)
-        {
-            double w1 = 0.0, w2 = 0.0;
-            counter &= highMask;
-
-            if (counter == 0)
-            {
-                w1 = s.s1L[(size_t) reduced] * gain;
-                w2 = s.s2L[(size_t) reduced] * gain;
-                ++reduced;
-            }
-
-            ++counter;
-            cascadeLow2.processStereo (w1, w2);
-            s.h1L[(size_t) i] = w1 + s.h1L[(size_t) i];
-            s.h2L[(size_t) i] = w2 + s.h2L[(size_t) i];
-        }
-    }
-
-    highLine1.writeAheadMono (s.h1L.data(), count);
-    highLine2.writeAheadMono (s.h2L.data(), count);
-
-    //==============================================================================
-    lowLine1.readAheadMono (s.m1.data(), s.line1L.data(), count);
-    lowLine2.readAheadMono (s.m2.data(), s.line2L.data(), count);
-
-    for (int i = 0; i < count; ++i)
-        toneFilter1.processStereo (s.line1L[(size_t) i], s.line2L[(size_t) i]);
-
-    const int lowCounterAtStart = lowCounter;
-    reduced = 0;
-
-    const auto collect = [&] (double u1, double u2) {
-        if (lowCounter == 0)
-        {
-            s.s1L[(size_t) reduced] = u1;
-            s.s2L[(size_t) reduced] = u2;
-            ++reduced;
-        }
-
-        lowCounter = lowCounter < lowLimit ? lowCounter + 1 : 0;
-    };
-
-    for (int i = 0; i < count; ++i)
-    {
-        const auto A = tapsAt (i);
-        double u1 = couplingGain * c1L + A (tapLow1) + g * p1L;
-        double u2 = couplingGain * c2L + A (tapLow2) + g * p2L;
-        c1L = s.h1L[(size_t) i];
-        c2L = s.h2L[(size_t) i];
-        p1L = s.line1L[(size_t) i];
-        p2L = s.line2L[(size_t) i];
-
-        lowHighPass1.highPassStereo (u1, u2);
-
-        if constexpr (! oversampledBand)
-        {
-            decimFilter1.processStereo (u1, u2);
-            collect (u1, u2);
-        }
-        else
-        {
-            overFilter[0].processStereo (u1, u2);
-            u1 *= 2.0;
-            u2 *= 2.0;
-            overFilter[4].processStereo (u1, u2);
-            collect (u1, u2);
-
-            double zero1 = 0.0, zero2 = 0.0;
-            overFilter[4].processStereo (zero1, zero2);
-            collect (zero1, zero2);
-        }
-    }
-
-    lowCascade1.processMonoBlock (s.s1L.data(), reduced);
-    lowCascade2.processMonoBlock (s.s2L.data(), reduced);
-
-    int counter = lowCounterAtStart;
-    reduced = 0;
-
-    const auto expand = [&] (double& u1, double& u2) {
-        if (counter == 0)
-        {
-            u1 = s.s1L[(size_t) reduced] * (double) lowFactor;
-            u2 = s.s2L[(size_t) reduced] * (double) lowFactor;
-            ++reduced;
-        }
-        else
-        {
-            u1 = u2 = 0.0;
-        }
-
-        counter = counter < lowLimit ? counter + 1 : 0;
-    };
-
-    for (int i = 0; i < count; ++i)
-    {
-        double u1, u2;
-
-        if constexpr (! oversampledBand)
-        {
-            expand (u1, u2);
-            decimFilter3.processStereo (u1, u2);
-        }
-        else
-        {
-            for (int pass = 0; pass < 2; ++pass)
-            {
-                expand (u1, u2);
-                overFilter[6].processStereo (u1, u2);
-            }
-
-            overFilter[2].processStereo (u1, u2);
-        }
-
-        s.q1L[(size_t) i] = u1;
-        s.q2L[(size_t) i] = u2;
-
-        double o = u1 + u2;
-        chirpEq.processMono (o);
-        outputLowPass.processMono (o);
-
-        double y = ((s.h1L[(size_t) i] + s.h2L[(size_t) i]) * highShare + o) * k;
-        double dry = samples[i];
-        wetRamp.processMono (y);
-        dryRamp.processMono (dry);
-        samples[i] = (float) (y + dry);
-    }
-
-    lowLine1.writeAheadMono (s.q1L.data(), count);
-    lowLine2.writeAheadMono (s.q2L.data(), count);
-    inputIndex = (inputIndex + count) & inputMask;
-}
-
 void SpringReverb::processStereoSamples (float* left, float* right, int numSamples)
 {
+    const auto run = [&] (auto wide, auto oversampledBand) {
+        forEachRun (numSamples, [&] (int start, int count) {
+            processRun<Lanes4, decltype (wide)::value, decltype (oversampledBand)::value> (left + start, right + start, count);
+        });
+    };
+
     if (stereoOn)
     {
         if (oversampled)
-            stereoLoop<true, true> (left, right, numSamples);
+            run (std::true_type {}, std::true_type {});
         else
-            stereoLoop<true, false> (left, right, numSamples);
+            run (std::true_type {}, std::false_type {});
     }
     else
     {
         if (oversampled)
-            stereoLoop<false, true> (left, right, numSamples);
+            run (std::false_type {}, std::true_type {});
         else
-            stereoLoop<false, false> (left, right, numSamples);
+            run (std::false_type {}, std::false_type {});
     }
 }
 
 void SpringReverb::processMonoSamples (float* samples, int numSamples)
 {
     if (oversampled)
-        monoLoop<true> (samples, numSamples);
+        forEachRun (numSamples, [&] (int start, int count) { processRun<Lanes, false, true> (samples + start, nullptr, count); });
     else
-        monoLoop<false> (samples, numSamples);
+        forEachRun (numSamples, [&] (int start, int count) { processRun<Lanes, false, false> (samples + start, nullptr, count); });
+}
+
+template <typename V, bool wide, bool oversampledBand>
+void SpringReverb::processRun (float* left, float* right, int count) noexcept
+{
+    // A frame: spring 1's channels, then spring 2's.
+    using Half = HalfFrame<V>;
+    using H = typename Half::Type;
+    constexpr int W = laneCount<V>;
+    constexpr int channels = W / 2;
+
+    auto& s = work;
+    const double g = (double) feedback;
+    const double k = oversampledBand ? (double) 0.5f : (double) 0.65f;
+
+    const auto load = [] (const double* frames, int n) { return LaneAccess::load<V> (frames + n * W); };
+    const auto store = [] (double* frames, int n, V value) { LaneAccess::store (frames + n * W, value); };
+    const auto perSpring = [] (double first, double second) {
+        return Half::join (LaneAccess::splat<H> (first), LaneAccess::splat<H> (second));
+    };
+
+    // Each lane's input taps, channel and recirculation sign. With StereoOn the
+    // lanes read their own taps and signs.
+    struct Taps
+    {
+        std::array<int, 4> high, low, channel;
+    };
+
+    Taps taps {};
+    V signedGain = LaneAccess::splat<V> (g);
+
+    if constexpr (channels == 2)
+    {
+        taps.channel = { 0, 1, 0, 1 };
+
+        if constexpr (wide)
+        {
+            taps.high = { tapHigh1Wide, tapHigh1, tapHigh2, tapHigh2Wide };
+            taps.low = { tapLow1Wide, tapLow1, tapLow2, tapLow2Wide };
+            signedGain = V { g, -g, -g, g };
+        }
+        else
+        {
+            taps.high = { tapHigh1, tapHigh1, tapHigh2, tapHigh2 };
+            taps.low = { tapLow1, tapLow1, tapLow2, tapLow2 };
+        }
+    }
+    else
+    {
+        taps.channel = { 0, 0 };
+        taps.high = { tapHigh1, tapHigh2 };
+        taps.low = { tapLow1, tapLow2 };
+    }
+
+    const auto tapsAt = [this, &taps] (int i, const std::array<int, 4>& distances) {
+        const int n = (inputIndex + i) & inputMask;
+        V v {};
+
+        for (int lane = 0; lane < W; ++lane)
+        {
+            const double* channel = taps.channel[(size_t) lane] == 0 ? inputBuffer.left : inputBuffer.right;
+            v[lane] = channel[(n - distances[(size_t) lane]) & inputMask];
+        }
+
+        return v;
+    };
+
+    // The modulation and the high-passed input of the whole run: the taps reach
+    // further back than the run is long, so they read only earlier input.
+    for (int i = 0; i < count; ++i)
+    {
+        s.m1[(size_t) i] = modulator1.nextValue();
+        s.m2[(size_t) i] = modulator2.nextValue();
+
+        const int n = (inputIndex + i) & inputMask;
+
+        if constexpr (channels == 2)
+        {
+            const Lanes h = inputHighPass.highPass (Lanes { (double) left[i], (double) right[i] });
+            inputBuffer.left[n] = -h[0];
+            inputBuffer.right[n] = -h[1];
+        }
+        else
+        {
+            inputBuffer.left[n] = -inputHighPass.highPass ((double) left[i]);
+        }
+    }
+
+    double* line = s.line.data();
+    double* high = s.high.data();
+    double* low = s.low.data();
+    double* reduced = s.reduced.data();
+
+    //==============================================================================
+    // High sections: the recirculation the run hears is already in the lines.
+    highLine1.readAhead<H> (s.m1.data(), line, W, count);
+    highLine2.readAhead<H> (s.m2.data(), line + channels, W, count);
+
+    const int highCounterAtStart = highCounter;
+    int r = 0;
+
+    {
+        V previous = LaneAccess::load<V> (highReturn);
+        OnePole::Running<V> highPass (highHighPass);
+
+        for (int i = 0; i < count; ++i)
+        {
+            V w = tapsAt (i, taps.high) + signedGain * previous;
+            previous = load (line, i);
+
+            w = highPass.highPass (w);
+            V z = w;
+
+            w = cascadeLowIn.step (w);
+            highCounter &= highMask;
+
+            if (highCounter == 0)
+                store (reduced, r++, w);
+
+            ++highCounter;
+
+            // The band above 10 kHz goes around the cascade, delayed to stay with it.
+            z = bypassHighOut.step (bypassHighIn.step (z));
+            store (high, i, Half::join (bypassDelay1.step (Half::first (z)), bypassDelay2.step (Half::second (z))));
+        }
+
+        LaneAccess::store (highReturn, previous);
+    }
+
+    highCascade.processBlock<V> (reduced, r, perSpring ((double) springs[0].bypassCoefficient, (double) springs[1].bypassCoefficient));
+
+    {
+        const double gain = (double) highFactor;
+        int counter = highCounterAtStart;
+        r = 0;
+
+        for (int i = 0; i < count; ++i)
+        {
+            V w {};
+            counter &= highMask;
+
+            if (counter == 0)
+                w = load (reduced, r++) * gain;
+
+            ++counter;
+            store (high, i, cascadeLowOut.step (w) + load (high, i));
+        }
+    }
+
+    highLine1.writeAhead<H> (high, W, count);
+    highLine2.writeAhead<H> (high + channels, W, count);
+
+    //==============================================================================
+    // Low sections: each sample hears the high sums of the sample before (the coupling).
+    lowLine1.readAhead<H> (s.m1.data(), line, W, count);
+    lowLine2.readAhead<H> (s.m2.data(), line + channels, W, count);
+
+    for (int i = 0; i < count; ++i)
+        store (line, i, toneFilter.step (load (line, i)));
+
+    const int lowCounterAtStart = lowCounter;
+    r = 0;
+
+    const auto collect = [&] (V u) {
+        if (lowCounter == 0)
+            store (reduced, r++, u);
+
+        lowCounter = lowCounter < lowLimit ? lowCounter + 1 : 0;
+    };
+
+    {
+        V previous = LaneAccess::load<V> (lowReturn);
+        V coupled = LaneAccess::load<V> (coupling);
+        OnePole::Running<V> highPass (lowHighPass);
+
+        for (int i = 0; i < count; ++i)
+        {
+            V u = couplingGain * coupled + tapsAt (i, taps.low) + signedGain * previous;
+            coupled = load (high, i);
+            previous = load (line, i);
+
+            u = highPass.highPass (u);
+
+            // Zero-stuffed reduced rate: the cascade runs on one sample in lowFactor,
+            // between two ten-pole low-passes.
+            if constexpr (! oversampledBand)
+            {
+                collect (decimFilterIn.step (u));
+            }
+            else
+            {
+                u = overIn.step (u) * 2.0;
+                collect (overUp.step (u));
+                collect (overUp.step (V {}));
+            }
+        }
+
+        LaneAccess::store (lowReturn, previous);
+        LaneAccess::store (coupling, coupled);
+    }
+
+    lowCascade.processBlock<V> (reduced, r, perSpring ((double) springs[0].cascadeCoefficient, (double) springs[1].cascadeCoefficient));
+
+    int counter = lowCounterAtStart;
+    r = 0;
+
+    const auto expand = [&] {
+        V u {};
+
+        if (counter == 0)
+            u = load (reduced, r++) * (double) lowFactor;
+
+        counter = counter < lowLimit ? counter + 1 : 0;
+        return u;
+    };
+
+    double* wet = s.wet.data();
+
+    for (int i = 0; i < count; ++i)
+    {
+        V u;
+
+        if constexpr (! oversampledBand)
+        {
+            u = decimFilterOut.step (expand());
+        }
+        else
+        {
+            u = overDown.step (expand());
+            u = overDown.step (expand());
+            u = overOut.step (u);
+        }
+
+        store (low, i, u);
+
+        H o = Half::first (u) + Half::second (u);
+        o = chirpEq.step (o);
+        o = outputLowPass.step (o);
+
+        const V h = load (high, i);
+        LaneAccess::store (wet + i * channels, ((Half::first (h) + Half::second (h)) * highShare + o) * k);
+    }
+
+    lowLine1.writeAhead<H> (low, W, count);
+    lowLine2.writeAhead<H> (low + channels, W, count);
+    inputIndex = (inputIndex + count) & inputMask;
+
+    mixOutput<H> (wet, left, right, count);
 }

@@ -24,7 +24,17 @@
     slow falling chirps; its high section runs a second cascade on the band above
     4.2 kHz and passes the band above 10 kHz around it through a matched delay. Both
     recirculate through modulated delay lines with in-place echo taps, the low one
-    through the tone shelf. Its lines are sized for the rate it is prepared at. */
+    through the tone shelf. Its lines are sized for the rate it is prepared at.
+
+    The network is written once, over frames that carry both springs side by side:
+    spring 1's channels, then spring 2's (four lanes for a stereo block, two for a
+    mono one). Where the design gives each spring (or each spring and channel) a
+    filter of its own with the same settings, one filter runs them all as lanes:
+    cascadeLowIn is cascadeLow1 and cascadeLow3, cascadeLowOut cascadeLow2 and
+    cascadeLow4, bypassHighIn and bypassHighOut the pairs bypassHigh1, 3 and 2, 4,
+    and so on; the cascades give each spring's lanes its own coefficient. The
+    delays differ between the springs, so the lines and the bypass delays stay one
+    per spring. */
 class SpringReverb final : public ModuleModel
 {
 public:
@@ -54,7 +64,7 @@ public:
     const ChirpDelayLine& getHighLine (int spring) const noexcept { return spring == 0 ? highLine1 : highLine2; }
     const ChirpEq& getChirpEq() const noexcept { return chirpEq; }
     float getFeedback() const noexcept { return feedback; }
-    float getToneShelfDb() const noexcept { return toneFilter1.getGainDb(); }
+    float getToneShelfDb() const noexcept { return toneFilter.getGainDb(); }
     int getLowFactor() const noexcept { return lowFactor; }
     int getHighFactor() const noexcept { return highFactor; }
     int getHighMask() const noexcept { return highMask; }
@@ -73,58 +83,61 @@ protected:
     void snapSmoothedValues() override;
 
 private:
-    template <bool wide, bool oversampledBand>
-    void stereoLoop (float* left, float* right, int numSamples) noexcept;
+    /** One run of both springs on frames of V: Lanes4 for a stereo block (spring 1
+        left and right, then spring 2), Lanes for a mono one (spring 1, spring 2).
+        With StereoOn (wide) each lane reads its own input taps and signs. */
+    template <typename V, bool wide, bool oversampledBand>
+    void processRun (float* left, float* right, int count) noexcept;
 
-    template <bool wide, bool oversampledBand>
-    void stereoChunk (float* left, float* right, int count) noexcept;
-
-    template <bool oversampledBand>
-    void monoLoop (float* samples, int numSamples) noexcept;
-
-    template <bool oversampledBand>
-    void monoChunk (float* samples, int count) noexcept;
+    /** Calls f on every building block of the model. */
+    template <typename F>
+    void forEachBlock (F&& f);
 
     void designSpring (int spring);
     void applyToneSettings() noexcept;
 
-    ChirpLowDS lowCascade1, lowCascade2;
-    ChirpHighDS highCascade1, highCascade2;
+    ChirpLowDS lowCascade;   // both springs' low chirps, each spring with its coefficient
+    ChirpHighDS highCascade; // both springs' high chirps
     ChirpFractionalDelay bypassDelay1, bypassDelay2;
     WavetableSineOsc modulator1;
     WavetableCosOsc modulator2;
     ChirpDelayLine lowLine1, lowLine2, highLine1, highLine2;
-    CrossHigh10k bypassHigh1, bypassHigh2, bypassHigh3, bypassHigh4;
-    CrossLow10k cascadeLow1, cascadeLow2, cascadeLow3, cascadeLow4;
-    BiquadFilter toneFilter1, toneFilter2;
-    OnePole inputHighPass, lowHighPass1, lowHighPass2, highHighPass1, highHighPass2;
+    CrossHigh10k bypassHighIn, bypassHighOut;
+    CrossLow10k cascadeLowIn, cascadeLowOut;
+    BiquadFilter toneFilter;
+    OnePole inputHighPass, lowHighPass, highHighPass;
     ChirpEq chirpEq;
     SpringLowpassFilter outputLowPass;
-    ChirpDownSampleFilter decimFilter1, decimFilter2, decimFilter3, decimFilter4;
-    std::array<LP4k2_6P, 8> overFilter;
+    ChirpDownSampleFilter decimFilterIn, decimFilterOut;
+
+    // Between 46 and 68 kHz, around the twice-oversampled low sections: in at the
+    // rate, up and down at twice it, out at the rate.
+    LP4k2_6P overIn, overUp, overDown, overOut;
+
     std::array<float, noiseTableSize> noiseTable {};
     std::array<int, 4> noiseStarts {};
 
-    // A block runs in chunks short enough that every feedback path within one (through
-    // the four lines and the input taps) reaches back before the chunk: each section can
-    // then run over the whole chunk on its own, with the same arithmetic per sample.
-    static constexpr int maxChunk = 256;
-    int chunkSize = 1;
+    // A block runs in runs short enough that every feedback path within one (through
+    // the four lines and the input taps) reaches back before the run: each section can
+    // then run over the whole run on its own, with the same arithmetic per sample.
 
-    struct Chunk
+    // A run's signals, a frame (both springs' lanes) per sample.
+    struct Work
     {
-        std::array<float, maxChunk> m1, m2;
+        std::array<float, maxRunLength> m1, m2;
         // Line outputs: the high lines' first, then the low lines' through the tone filter.
-        std::array<double, maxChunk> line1L, line1R, line2L, line2R;
+        alignas (32) std::array<double, 4 * maxRunLength> line;
         // The high sections' sums (the bypassed band until the cascade part is added).
-        std::array<double, maxChunk> h1L, h1R, h2L, h2R;
+        alignas (32) std::array<double, 4 * maxRunLength> high;
         // The low sections' outputs.
-        std::array<double, maxChunk> q1L, q1R, q2L, q2R;
+        alignas (32) std::array<double, 4 * maxRunLength> low;
         // The reduced-rate samples the cascades run over.
-        std::array<double, 2 * maxChunk> s1L, s1R, s2L, s2R;
+        alignas (32) std::array<double, 8 * maxRunLength> reduced;
+        // The wet output, a frame per channel.
+        alignas (32) std::array<double, 2 * maxRunLength> wet;
     };
 
-    Chunk chunk;
+    Work work;
 
     // The high-passed input, read at the springs' taps: a power of two of samples.
     StereoStorage inputBuffer;
@@ -139,11 +152,9 @@ private:
     // All four recirculation gains are always equal; one value serves them.
     float feedback = 0.0f;
 
-    // Previous outputs of the low and high recirculation and the previous high sums,
-    // by spring (1, 2) and lane (left, right).
-    double p1L = 0.0, p2L = 0.0, p1R = 0.0, p2R = 0.0;
-    double g1L = 0.0, g2L = 0.0, g1R = 0.0, g2R = 0.0;
-    double c1L = 0.0, c2L = 0.0, c1R = 0.0, c2R = 0.0;
+    // Per lane: the previous outputs of the high and the low lines, and the previous
+    // high sums (the coupling into the low sections).
+    alignas (32) double highReturn[4] = {}, lowReturn[4] = {}, coupling[4] = {};
 
     int lowCounter = 0, highCounter = 0;
     int lowFactor = 5, lowLimit = 4, highFactor = 2, highMask = 1;
