@@ -3,6 +3,8 @@
 #include "Lanes.h"
 #include "ModuleBase.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -64,6 +66,44 @@ public:
         put (y1, y);
         return y;
     }
+
+    /** The filter on frames of V with its state in local variables, for loops; the
+        state goes back into the filter when the loop is done with it. */
+    template <typename V>
+    class Running
+    {
+    public:
+        explicit Running (BiquadFilter& f) noexcept
+            : filter (f), b0 (f.b0), b1 (f.b1), b2 (f.b2), a1 (f.a1), a2 (f.a2),
+              x1 (get<V> (f.x1)), x2 (get<V> (f.x2)), y1 (get<V> (f.y1)), y2 (get<V> (f.y2))
+        {
+        }
+
+        ~Running()
+        {
+            put (filter.x1, x1);
+            put (filter.x2, x2);
+            put (filter.y1, y1);
+            put (filter.y2, y2);
+        }
+
+        V step (V x) noexcept
+        {
+            const V y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            return y;
+        }
+
+    private:
+        BiquadFilter& filter;
+        const double b0, b1, b2, a1, a2;
+        V x1, x2, y1, y2;
+
+        JUCE_DECLARE_NON_COPYABLE (Running)
+    };
 
     void setType (int newType) noexcept { type = newType; }
     void setFrequency (float hz) noexcept { frequency = hz; }

@@ -2,10 +2,12 @@
 
 #include "Lanes.h"
 #include "ModuleBase.h"
+#include "Simd.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <type_traits>
 
 /** A cascade of identical first-order allpass sections (a + z^-1) / (1 + a z^-1):
     the dispersion that smears each echo into a chirp. Neighbouring sections share
@@ -81,10 +83,10 @@ public:
 
     /** `count` frames in place, each lane of V through its own chain with the
         cascade's coefficient. */
-    template <typename V>
+    template <typename V, typename Isa = Simd::Baseline>
     void processBlock (double* frames, int count) noexcept
     {
-        processBlock<V> (frames, count, LaneAccess::splat<V> (coefficient));
+        processBlock<V, Isa> (frames, count, LaneAccess::splat<V> (coefficient));
     }
 
     /** `count` frames in place, lane c with coefficient a[c]: exactly the arithmetic
@@ -93,7 +95,7 @@ public:
         group of sections works on consecutive samples side by side (section k + 1 on
         sample n - 1 while section k is on sample n), so their work overlaps. For a
         chain whose input does not depend on its output (a feed-forward dispersion). */
-    template <typename V>
+    template <typename V, typename Isa = Simd::Baseline>
     void processBlock (double* frames, int count, V a) noexcept
     {
         constexpr int W = laneCount<V>;
@@ -125,7 +127,7 @@ public:
             for (int n = 0; n < length; ++n)
                 u[(size_t) n] = LaneAccess::load<V> (frames + (start + n) * W);
 
-            runChain (state, a, u.data(), length);
+            runChain<Isa> (state, a, u.data(), length);
 
             for (int n = 0; n < length; ++n)
                 LaneAccess::store (frames + (start + n) * W, u[(size_t) n]);
@@ -145,6 +147,11 @@ private:
         their values stay in registers. */
     static constexpr int sectionsInFlight = 6;
     static constexpr int pairsInFlight = 4;
+
+    /** Sections run packed at once where registers hold two or more: twelve fill
+        six SSE2 or three AVX registers with a single chain, six AVX registers with
+        a pair, and keep the step's latency covered. */
+    static constexpr int packedSections = 12;
 
     /** Frames of a block taken into registers' layout at a time. */
     static constexpr int blockLength = 256;
@@ -172,7 +179,7 @@ private:
     }
 
     /** The chain of two or more stages over a block, from and back into `state`. */
-    template <typename Value>
+    template <typename Isa, typename Value>
     void runChain (State<Value>& state, Value a, Value* u, int count) const noexcept
     {
         const int last = stages;
@@ -189,6 +196,19 @@ private:
         state[0] = previous;
 
         int first = 1;
+
+        // Where a register holds two or more sections of the chains, groups of them
+        // run packed; what is left runs section by section.
+        constexpr int perRegister = Isa::registerLanes / laneCount<Value>;
+
+        if constexpr (perRegister >= 2)
+        {
+            using Register = std::conditional_t<Isa::registerLanes == 4, Lanes4, Lanes>;
+            constexpr int registers = packedSections / perRegister;
+
+            for (; first + packedSections <= last; first += packedSections)
+                runPacked<registers, Register> (first, a, before, state, u, count);
+        }
 
         constexpr int inFlight = sizeof (Value) == sizeof (double) ? sectionsInFlight : pairsInFlight;
 
@@ -215,6 +235,134 @@ private:
         }
 
         state[(size_t) last] = u[count - 1];
+    }
+
+    /** Sections first ... first + K - 1 over the block, as runSections runs them, with
+        their values packed into G registers of type P: each register holds K / G
+        consecutive sections, every lane of Value for each. Section k works on sample
+        t - k at step t, so at a step every section takes what the section before it
+        had at the step before: the registers shifted by one section, the first
+        taking the block's next sample. A section outside the block at a step keeps
+        its value. */
+    template <int G, typename P, typename Value>
+    static void runPacked (int first, Value a, const State<Value>& before, State<Value>& after, Value* u, int count) noexcept
+    {
+        constexpr int C = laneCount<Value>;
+        constexpr int R = laneCount<P>;
+        constexpr int L = R / C;
+        constexpr int K = G * L;
+        using Mask = LaneMaskOf<P>;
+
+        const auto lane = [] (const Value& v, int c) {
+            if constexpr (C == 1)
+                return v;
+            else
+                return v[c];
+        };
+
+        // A register whose last section is v (every section is, for simplicity).
+        const auto repeated = [&lane] (const Value& v) {
+            P p;
+
+            for (int i = 0; i < R; ++i)
+                p[i] = lane (v, i % C);
+
+            return p;
+        };
+
+        const auto lastSection = [] (const P& p) {
+            if constexpr (C == 1)
+                return p[R - 1];
+            else
+                return Value { p[R - 2], p[R - 1] };
+        };
+
+        // Lanes R - C ... R - 1 of `from`, then lanes 0 ... R - C - 1 of `to`.
+        Mask shiftMask;
+
+        for (int i = 0; i < R; ++i)
+            shiftMask[i] = i < C ? R - C + i : R + i - C;
+
+        const auto shifted = [&shiftMask] (const P& from, const P& to) { return __builtin_shuffle (from, to, shiftMask); };
+
+        P y[(size_t) G], shiftBefore[(size_t) G], section[(size_t) G];
+        const P aP = repeated (a);
+
+        for (int g = 0; g < G; ++g)
+        {
+            for (int i = 0; i < R; ++i)
+            {
+                y[g][i] = lane (before[(size_t) (first + g * L + i / C)], i % C);
+                section[g][i] = (double) (g * L + i / C);
+            }
+        }
+
+        shiftBefore[0] = shifted (repeated (before[(size_t) (first - 1)]), y[0]);
+
+        for (int g = 1; g < G; ++g)
+            shiftBefore[g] = shifted (y[g - 1], y[g]);
+
+        const double blockLength = (double) count;
+
+        const auto step = [&] (int t, auto masked) {
+            P s[(size_t) G];
+            s[0] = shifted (repeated (t < count ? u[t] : Value {}), y[0]);
+
+            for (int g = 1; g < G; ++g)
+                s[g] = shifted (y[g - 1], y[g]);
+
+            for (int g = 0; g < G; ++g)
+            {
+                const P v = (s[g] - y[g]) * aP + shiftBefore[g];
+
+                if constexpr (decltype (masked)::value)
+                {
+                    const double now = (double) t;
+                    const Mask active = (section[g] <= now) & (section[g] > now - blockLength);
+                    y[g] = active ? v : y[g];
+                }
+                else
+                {
+                    y[g] = v;
+                }
+
+                shiftBefore[g] = s[g];
+            }
+
+            if (t >= K - 1)
+                u[t - (K - 1)] = lastSection (y[G - 1]);
+        };
+
+        int t = 0;
+
+        for (; t < std::min (K - 1, count); ++t)
+            step (t, std::true_type {});
+
+        for (; t < count; ++t)
+            step (t, std::false_type {});
+
+        for (; t < count + K - 1; ++t)
+            step (t, std::true_type {});
+
+        for (int g = 0; g < G; ++g)
+        {
+            for (int l = 0; l < L; ++l)
+            {
+                Value v;
+
+                if constexpr (C == 1)
+                {
+                    v = y[g][l];
+                }
+                else
+                {
+                    v[0] = y[g][l * C];
+                    v[1] = y[g][l * C + 1];
+                }
+
+                after[(size_t) (first + g * L + l)] = v;
+            }
+        }
     }
 
     /** Sections first ... first + K - 1 over the block: `u` holds the output of the

@@ -92,11 +92,9 @@ void ConcertHallReverb::setSampleRate (float fs)
     runLength = maxRunLength;
 
     for (size_t k = 0; k < tankAllpass.size(); ++k)
-    {
         tankAllpass[k].setLength (layout.allpass[k]);
-        runLength = std::min (runLength, layout.allpass[k]);
-    }
 
+    // A run is no longer than the tank's lines, whose outputs it reads ahead.
     for (size_t k = 0; k < tankDelay.size(); ++k)
     {
         tankDelay[k].setLength (layout.delay[k]);
@@ -174,15 +172,15 @@ void ConcertHallReverb::processStereoSamples (float* left, float* right, int num
     useNetworkWidth (stereoOn ? 1 : 2);
 
     if (stereoOn)
-        forEachRun (numSamples, [&] (int start, int count) { processRun<double, Input::wide> (left + start, right + start, count); });
+        forEachRun (numSamples, [&] (auto, int start, int count) { processRun<double, Input::wide> (left + start, right + start, count); });
     else
-        forEachRun (numSamples, [&] (int start, int count) { processRun<Lanes, Input::stereo> (left + start, right + start, count); });
+        forEachRun (numSamples, [&] (auto, int start, int count) { processRun<Lanes, Input::stereo> (left + start, right + start, count); });
 }
 
 void ConcertHallReverb::processMonoSamples (float* samples, int numSamples)
 {
     useNetworkWidth (1);
-    forEachRun (numSamples, [&] (int start, int count) { processRun<double, Input::mono> (samples + start, nullptr, count); });
+    forEachRun (numSamples, [&] (auto, int start, int count) { processRun<double, Input::mono> (samples + start, nullptr, count); });
 }
 
 template <typename V, ConcertHallReverb::Input input>
@@ -245,9 +243,13 @@ void ConcertHallReverb::processRun (float* left, float* right, int count) noexce
 
         // A later segment's start: the line before it, scaled by the decay, plus a
         // half's input, through the segment's modulated allpass.
+        using Allpass = ModDelayingAllpassFilterS::Running<V>;
+        Allpass modulatedAllpass[] { Allpass (tankModAllpass[0]), Allpass (tankModAllpass[1]), Allpass (tankModAllpass[2]),
+                                     Allpass (tankModAllpass[3]) };
+
         const auto modulated = [&] (size_t allpass, Delay before, const double* in, int n) {
             const V v = load (lineOut (before), n) * g[n] + load (in, n);
-            return tankModAllpass[allpass].step (v, run.modulation[allpass][(size_t) n]);
+            return modulatedAllpass[allpass].step (v, run.modulation[allpass][(size_t) n]);
         };
 
         V returned = LaneAccess::load<V> (loopMemory);

@@ -5,6 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+
 /** Schroeder allpass whose delay is the whole buffer:
     H(z) = (g + z^-N) / (1 + g z^-N), one buffer per channel, one write position. */
 class DelayingAllpassFilterS final : public ModuleBase
@@ -56,29 +58,34 @@ public:
         return wideGain * w + d;
     }
 
-    /** The next `count` frames in place (count <= length): each sample reads what was
-        written a whole buffer before it, so the run goes through in one pass over
-        the memory, every channel and sample with the arithmetic of step(). */
+    /** The next `count` frames in place: each sample reads what was written a whole
+        buffer before it, so a piece up to the buffer's length goes through in one pass
+        over the memory, every channel and sample with the arithmetic of step(). */
     template <typename V>
     void process (double* frames, int count) noexcept
     {
         constexpr int W = laneCount<V>;
         const double g = wideGain;
 
-        buffer.forRuns (buffer.position, count, [&] (int offset, int index, int n) {
-            double* __restrict memory = buffer.at<V> (index);
-            double* __restrict x = frames + offset * W;
+        for (int start = 0; start < count; start += buffer.length)
+        {
+            const int piece = std::min (buffer.length, count - start);
 
-            for (int i = 0; i < n * W; ++i)
-            {
-                const double d = memory[i];
-                const double w = x[i] - g * d;
-                memory[i] = w;
-                x[i] = g * w + d;
-            }
-        });
+            buffer.forRuns (buffer.position, piece, [&] (int offset, int index, int n) {
+                double* __restrict memory = buffer.at<V> (index);
+                double* __restrict x = frames + (start + offset) * W;
 
-        buffer.advance (count);
+                for (int i = 0; i < n * W; ++i)
+                {
+                    const double d = memory[i];
+                    const double w = x[i] - g * d;
+                    memory[i] = w;
+                    x[i] = g * w + d;
+                }
+            });
+
+            buffer.advance (piece);
+        }
     }
 
 private:

@@ -90,3 +90,15 @@ struct HalfFrame<Lanes4>
     static Lanes second (Lanes4 v) noexcept { return Lanes { v[2], v[3] }; }
     static Lanes4 join (Lanes a, Lanes b) noexcept { return Lanes4 { a[0], a[1], b[0], b[1] }; }
 };
+
+/** The integer vector that selects or compares lanes of V (each lane a 64-bit mask). */
+typedef long long LaneMask __attribute__ ((vector_size (2 * sizeof (long long))));
+typedef long long LaneMask4 __attribute__ ((vector_size (4 * sizeof (long long))));
+
+template <typename V>
+using LaneMaskOf = std::conditional_t<laneCount<V> == 4, LaneMask4, LaneMask>;
+
+/** A frame twice as wide: two networks' frames side by side (Lanes for double, Lanes4
+    for Lanes). */
+template <typename V>
+using DoubleFrame = std::conditional_t<laneCount<V> == 1, Lanes, Lanes4>;

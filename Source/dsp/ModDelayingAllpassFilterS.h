@@ -80,6 +80,67 @@ public:
             LaneAccess::store (frames + n * W, step (LaneAccess::load<V> (frames + n * W), modulation[n]));
     }
 
+    /** The allpass on frames of V with its write position and settings in local
+        variables, for loops that run several allpasses side by side; step() is the
+        allpass's own step, and the position goes back into the allpass when the loop
+        is done with it. */
+    template <typename V>
+    class Running
+    {
+    public:
+        explicit Running (ModDelayingAllpassFilterS& a) noexcept
+            : allpass (a), data (a.buffer.template at<V> (0)), length (a.buffer.length), position (a.buffer.position),
+              size ((float) a.buffer.length), depth ((float) a.modDepth), gain (a.wideGain), lastRead (a.readPosition)
+        {
+        }
+
+        ~Running()
+        {
+            allpass.buffer.position = position;
+            allpass.readPosition = lastRead;
+        }
+
+        V step (V x, float modulation) noexcept
+        {
+            constexpr int W = laneCount<V>;
+
+            // As readPoint() works it out.
+            const float m = juce::jlimit (0.0f, 1.0f, modulation);
+            float p = (float) position - depth * m;
+
+            if (p < 0.0f)
+                p += size;
+
+            if (p >= size)
+                p -= size;
+
+            lastRead = p;
+            const int before = (int) p;
+            const int next = before + 1 >= length ? 0 : before + 1;
+            const double f = (double) (p - (float) before);
+            const V d = (1.0 - f) * LaneAccess::load<V> (data + before * W) + f * LaneAccess::load<V> (data + next * W);
+
+            const V w = x - gain * d;
+            LaneAccess::store (data + position * W, w);
+
+            if (++position >= length)
+                position = 0;
+
+            return gain * w + d;
+        }
+
+    private:
+        ModDelayingAllpassFilterS& allpass;
+        double* const data;
+        const int length;
+        int position;
+        const float size, depth;
+        const double gain;
+        float lastRead;
+
+        JUCE_DECLARE_NON_COPYABLE (Running)
+    };
+
 private:
     /** The read point for a modulation value: the frames before and after it, and
         the fraction between them. */

@@ -136,14 +136,15 @@ protected:
     void engageStep() noexcept;
 
     //==============================================================================
-    /** Calls body (offset, count) for the runs that make up a block, in order, none
-        longer than runLength, all compiled for this model's vector path. */
+    /** Calls body (isa, offset, count) for the runs that make up a block, in order,
+        none longer than runLength, all compiled for this model's vector path (isa is
+        Simd::Avx or Simd::Baseline, for kernels that pack registers by their width). */
     template <typename Body>
     void forEachRun (int numSamples, Body&& body)
     {
-        Simd::run (simdPath, [&] {
+        Simd::run (simdPath, [&] (auto isa) {
             for (int start = 0; start < numSamples; start += runLength)
-                body (start, std::min (runLength, numSamples - start));
+                body (isa, start, std::min (runLength, numSamples - start));
         });
     }
 

@@ -93,19 +93,17 @@ void PlateReverb3::setSampleRate (float fs)
     layout = layoutFor (fs);
     runLength = maxRunLength;
 
+    // A run is no longer than the ring's lines, whose outputs it reads ahead.
     for (size_t k = 0; k < 4; ++k)
     {
         diffuser[k].setLength (layout.diffuser[k]);
         loopModAllpass[k].setLength (layout.loopModAllpass[k], layout.modDepth);
         loopDelay[k].setLength (layout.loopDelay[k]);
-        runLength = std::min ({ runLength, layout.diffuser[k], layout.loopDelay[k] });
+        runLength = std::min (runLength, layout.loopDelay[k]);
     }
 
     for (size_t k = 0; k < 8; ++k)
-    {
         loopAllpass[k].setLength (layout.loopAllpass[k]);
-        runLength = std::min (runLength, layout.loopAllpass[k]);
-    }
 
     runLength = std::max (runLength, 1);
     memory.finishLayout();
@@ -171,59 +169,69 @@ void PlateReverb3::processStereoSamples (float* left, float* right, int numSampl
     useNetworkWidth (stereoOn ? 1 : 2);
 
     if (stereoOn)
-        forEachRun (numSamples, [&] (int start, int count) { processRun<double, Input::wide> (left + start, right + start, count); });
+        forEachRun (numSamples, [&] (auto isa, int start, int count) { processRun<decltype (isa), double, Input::wide> (left + start, right + start, count); });
     else
-        forEachRun (numSamples, [&] (int start, int count) { processRun<Lanes, Input::stereo> (left + start, right + start, count); });
+        forEachRun (numSamples, [&] (auto isa, int start, int count) { processRun<decltype (isa), Lanes, Input::stereo> (left + start, right + start, count); });
 }
 
 void PlateReverb3::processMonoSamples (float* samples, int numSamples)
 {
     useNetworkWidth (1);
-    forEachRun (numSamples, [&] (int start, int count) { processRun<double, Input::mono> (samples + start, nullptr, count); });
+    forEachRun (numSamples, [&] (auto isa, int start, int count) { processRun<decltype (isa), double, Input::mono> (samples + start, nullptr, count); });
 }
 
-template <typename V>
+template <typename Isa, typename V>
 void PlateReverb3::splitBands (double* frames, int count) noexcept
 {
     constexpr int W = laneCount<V>;
+    using Pair = HalfFrame<DoubleFrame<V>>;
     double* reduced = work.reduced.data();
+    double* high = work.highBand.data();
     auto& reducedStep = work.reducedStep;
     const double reducedGain = (double) decimation;
     int r = 0;
 
-    // The low band, and which samples the reduced-rate section takes.
-    for (int n = 0; n < count; ++n)
+    // Both bands' first filters side by side on the input, the rest of the band above
+    // 10 kHz, and which samples the reduced-rate section takes.
     {
-        const V low = lowSplit1.step (LaneAccess::load<V> (frames + n * W));
+        typename SymmetricIirFilter<4>::template RunningPair<V> splitters (lowSplit1, highSplit1);
+        typename CrossHigh10k::template Running<V> upper (highSplit2);
 
-        decimationCounter &= decimationMask;
-        reducedStep[(size_t) n] = decimationCounter == 0;
-        ++decimationCounter;
+        for (int n = 0; n < count; ++n)
+        {
+            const V x = LaneAccess::load<V> (frames + n * W);
+            const auto both = splitters.step (x, x);
 
-        if (reducedStep[(size_t) n])
-            LaneAccess::store (reduced + W * r++, low);
+            decimationCounter &= decimationMask;
+            reducedStep[(size_t) n] = decimationCounter == 0;
+            ++decimationCounter;
+
+            if (reducedStep[(size_t) n])
+                LaneAccess::store (reduced + W * r++, Pair::first (both));
+
+            LaneAccess::store (high + n * W, highBandDelay.step (upper.step (Pair::second (both))));
+        }
     }
 
-    dispersion.processBlock<V> (reduced, r);
+    dispersion.processBlock<V, Isa> (reduced, r);
     r = 0;
 
-    for (int n = 0; n < count; ++n)
     {
-        V low {};
+        typename CrossLow10k::template Running<V> lower (lowSplit2);
 
-        if (reducedStep[(size_t) n])
-            low = LaneAccess::load<V> (reduced + W * r++) * reducedGain;
+        for (int n = 0; n < count; ++n)
+        {
+            V band {};
 
-        low = lowSplit2.step (low);
+            if (reducedStep[(size_t) n])
+                band = LaneAccess::load<V> (reduced + W * r++) * reducedGain;
 
-        V high = highSplit1.step (LaneAccess::load<V> (frames + n * W));
-        high = highSplit2.step (high);
-        high = highBandDelay.step (high);
-        LaneAccess::store (frames + n * W, high + low);
+            LaneAccess::store (frames + n * W, LaneAccess::load<V> (high + n * W) + lower.step (band));
+        }
     }
 }
 
-template <typename V, PlateReverb3::Input input>
+template <typename Isa, typename V, PlateReverb3::Input input>
 void PlateReverb3::processRun (float* left, float* right, int count) noexcept
 {
     constexpr int W = laneCount<V>;
@@ -247,7 +255,7 @@ void PlateReverb3::processRun (float* left, float* right, int count) noexcept
         }
     }
 
-    splitBands<V> (x, count);
+    splitBands<Isa, V> (x, count);
     inputHighPass.highPass<V> (x, count);
 
     for (auto& b : diffuser)

@@ -63,14 +63,15 @@ private:
         mono
     };
 
-    /** One run of the network on frames of V (double: one network, Lanes: two). */
-    template <typename V, Input input>
+    /** One run of the network on frames of V (double: one network, Lanes: two),
+        compiled for the instruction set Isa (see Simd.h). */
+    template <typename Isa, typename V, Input input>
     void processRun (float* left, float* right, int count) noexcept;
 
     /** The band split B(x) of the run's input frames, in place: nothing in it depends
         on the network, and the dispersion takes the run's reduced-rate samples in one
         pass. */
-    template <typename V>
+    template <typename Isa, typename V>
     void splitBands (double* frames, int count) noexcept;
 
     /** Calls f on every building block of the model. */
@@ -98,7 +99,7 @@ private:
     // A run's signals, a frame (one or two doubles) per sample.
     struct Work
     {
-        alignas (32) std::array<double, 2 * maxRunLength> input, reduced, wet;
+        alignas (32) std::array<double, 2 * maxRunLength> input, reduced, highBand, wet;
         std::array<bool, maxRunLength> reducedStep;
         ModulatorBundle::Run controls;
     };

@@ -51,12 +51,15 @@ public:
 
         const double* back[numStages] { lineOut[3].data(), lineOut[0].data() + W, lineOut[1].data() + W, lineOut[2].data() + W };
 
+        using Allpass = ModDelayingAllpassFilterS::Running<V>;
+        Allpass allpass[] { Allpass (modAllpass[0]), Allpass (modAllpass[1]), Allpass (modAllpass[2]), Allpass (modAllpass[3]) };
+
         for (int n = 0; n < count; ++n)
         {
             for (size_t k = 0; k < numStages; ++k)
             {
                 const V v = LaneAccess::load<V> (back[k] + n * W) * g + LaneAccess::load<V> (in[k] + n * W);
-                LaneAccess::store (stage (k) + n * W, modAllpass[k].step (v, controls.modulation[k][(size_t) n]));
+                LaneAccess::store (stage (k) + n * W, allpass[k].step (v, controls.modulation[k][(size_t) n]));
             }
         }
     }

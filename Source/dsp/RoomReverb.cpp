@@ -83,11 +83,11 @@ void RoomReverb::setSampleRate (float newSampleRate)
     tapLineA.setLength (layout.tapLineA);
     tapLineB.setLength (layout.tapLineB);
 
+    // A run is no longer than the lines it reads ahead or taps.
     runLength = std::min ({ maxRunLength, layout.tapLineA, layout.tapLineB });
 
-    for (const auto* lengths : { &layout.diffuserA, &layout.diffuserB, &layout.loopAllpass, &layout.loopDelay })
-        for (int length : *lengths)
-            runLength = std::min (runLength, length);
+    for (int length : layout.loopDelay)
+        runLength = std::min (runLength, length);
 
     runLength = std::max (runLength, 1);
     memory.finishLayout();
@@ -147,15 +147,15 @@ void RoomReverb::processStereoSamples (float* left, float* right, int numSamples
     useNetworkWidth (stereoOn ? 1 : 2);
 
     if (stereoOn)
-        forEachRun (numSamples, [&] (int start, int count) { processRun<double, Input::wide> (left + start, right + start, count); });
+        forEachRun (numSamples, [&] (auto, int start, int count) { processRun<double, Input::wide> (left + start, right + start, count); });
     else
-        forEachRun (numSamples, [&] (int start, int count) { processRun<Lanes, Input::stereo> (left + start, right + start, count); });
+        forEachRun (numSamples, [&] (auto, int start, int count) { processRun<Lanes, Input::stereo> (left + start, right + start, count); });
 }
 
 void RoomReverb::processMonoSamples (float* samples, int numSamples)
 {
     useNetworkWidth (1);
-    forEachRun (numSamples, [&] (int start, int count) { processRun<double, Input::mono> (samples + start, nullptr, count); });
+    forEachRun (numSamples, [&] (auto, int start, int count) { processRun<double, Input::mono> (samples + start, nullptr, count); });
 }
 
 template <typename V, RoomReverb::Input input>

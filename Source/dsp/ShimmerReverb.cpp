@@ -68,7 +68,7 @@ void ShimmerReverb::setSampleRate (float fs)
         loopModAllpass[k].setLength (layout.loopModAllpass[k], layout.modDepth);
         loopAllpass[k].setLength (layout.loopAllpass[k]);
         loopDelay[k].setLength (layout.loopDelay[k]);
-        runLength = std::min ({ runLength, layout.diffuser[k], layout.loopAllpass[k], layout.loopDelay[k] });
+        runLength = std::min (runLength, layout.loopDelay[k]); // whose outputs a run reads ahead
     }
 
     runLength = std::max (runLength, 1);
@@ -123,15 +123,15 @@ void ShimmerReverb::processStereoSamples (float* left, float* right, int numSamp
     useNetworkWidth (stereoOn ? 1 : 2);
 
     if (stereoOn)
-        forEachRun (numSamples, [&] (int start, int count) { processRun<double, Input::wide> (left + start, right + start, count); });
+        forEachRun (numSamples, [&] (auto, int start, int count) { processRun<double, Input::wide> (left + start, right + start, count); });
     else
-        forEachRun (numSamples, [&] (int start, int count) { processRun<Lanes, Input::stereo> (left + start, right + start, count); });
+        forEachRun (numSamples, [&] (auto, int start, int count) { processRun<Lanes, Input::stereo> (left + start, right + start, count); });
 }
 
 void ShimmerReverb::processMonoSamples (float* samples, int numSamples)
 {
     useNetworkWidth (1);
-    forEachRun (numSamples, [&] (int start, int count) { processRun<double, Input::mono> (samples + start, nullptr, count); });
+    forEachRun (numSamples, [&] (auto, int start, int count) { processRun<double, Input::mono> (samples + start, nullptr, count); });
 }
 
 template <typename V, ShimmerReverb::Input input>

@@ -25,6 +25,19 @@ bool canRun (Path path) noexcept;
 /** The name a test or a benchmark prints for a path. */
 const char* nameOf (Path path) noexcept;
 
+/** The instruction set a loop is compiled for, handed to it as a type, so that a
+    kernel can pack its work into registers of the width they have: two doubles
+    for SSE2, four for AVX. */
+struct Baseline
+{
+    static constexpr int registerLanes = 2;
+};
+
+struct Avx
+{
+    static constexpr int registerLanes = 4;
+};
+
 // Each entry point inlines everything it calls (flatten), so that the whole loop
 // behind `f` is compiled for its instruction set; nothing compiled for AVX is ever
 // called from anywhere else.
@@ -32,17 +45,17 @@ const char* nameOf (Path path) noexcept;
 template <typename F>
 __attribute__ ((target ("avx"), flatten)) void runWithAvx (F& f)
 {
-    f();
+    f (Avx {});
 }
 #endif
 
 template <typename F>
 __attribute__ ((flatten)) void runWithBaseline (F& f)
 {
-    f();
+    f (Baseline {});
 }
 
-/** Calls f() compiled for the path. */
+/** Calls f (Avx {}) compiled for AVX, or f (Baseline {}) for the baseline. */
 template <typename F>
 void run (Path path, F&& f)
 {

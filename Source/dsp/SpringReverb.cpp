@@ -357,8 +357,8 @@ SpringReverb::Layout SpringReverb::getLayout() const noexcept
 void SpringReverb::processStereoSamples (float* left, float* right, int numSamples)
 {
     const auto run = [&] (auto wide, auto oversampledBand) {
-        forEachRun (numSamples, [&] (int start, int count) {
-            processRun<Lanes4, decltype (wide)::value, decltype (oversampledBand)::value> (left + start, right + start, count);
+        forEachRun (numSamples, [&] (auto isa, int start, int count) {
+            processRun<decltype (isa), Lanes4, decltype (wide)::value, decltype (oversampledBand)::value> (left + start, right + start, count);
         });
     };
 
@@ -381,12 +381,12 @@ void SpringReverb::processStereoSamples (float* left, float* right, int numSampl
 void SpringReverb::processMonoSamples (float* samples, int numSamples)
 {
     if (oversampled)
-        forEachRun (numSamples, [&] (int start, int count) { processRun<Lanes, false, true> (samples + start, nullptr, count); });
+        forEachRun (numSamples, [&] (auto isa, int start, int count) { processRun<decltype (isa), Lanes, false, true> (samples + start, nullptr, count); });
     else
-        forEachRun (numSamples, [&] (int start, int count) { processRun<Lanes, false, false> (samples + start, nullptr, count); });
+        forEachRun (numSamples, [&] (auto isa, int start, int count) { processRun<decltype (isa), Lanes, false, false> (samples + start, nullptr, count); });
 }
 
-template <typename V, bool wide, bool oversampledBand>
+template <typename Isa, typename V, bool wide, bool oversampledBand>
 void SpringReverb::processRun (float* left, float* right, int count) noexcept
 {
     // A frame: spring 1's channels, then spring 2's.
@@ -488,6 +488,8 @@ void SpringReverb::processRun (float* left, float* right, int count) noexcept
     {
         V previous = LaneAccess::load<V> (highReturn);
         OnePole::Running<V> highPass (highHighPass);
+        typename CrossLow10k::template Running<V> lowIn (cascadeLowIn);
+        typename CrossHigh10k::template Running<V> bypassIn (bypassHighIn), bypassOut (bypassHighOut);
 
         for (int i = 0; i < count; ++i)
         {
@@ -497,7 +499,7 @@ void SpringReverb::processRun (float* left, float* right, int count) noexcept
             w = highPass.highPass (w);
             V z = w;
 
-            w = cascadeLowIn.step (w);
+            w = lowIn.step (w);
             highCounter &= highMask;
 
             if (highCounter == 0)
@@ -506,18 +508,19 @@ void SpringReverb::processRun (float* left, float* right, int count) noexcept
             ++highCounter;
 
             // The band above 10 kHz goes around the cascade, delayed to stay with it.
-            z = bypassHighOut.step (bypassHighIn.step (z));
+            z = bypassOut.step (bypassIn.step (z));
             store (high, i, Half::join (bypassDelay1.step (Half::first (z)), bypassDelay2.step (Half::second (z))));
         }
 
         LaneAccess::store (highReturn, previous);
     }
 
-    highCascade.processBlock<V> (reduced, r, perSpring ((double) springs[0].bypassCoefficient, (double) springs[1].bypassCoefficient));
+    highCascade.processBlock<V, Isa> (reduced, r, perSpring ((double) springs[0].bypassCoefficient, (double) springs[1].bypassCoefficient));
 
     {
         const double gain = (double) highFactor;
         int counter = highCounterAtStart;
+        typename CrossLow10k::template Running<V> lowOut (cascadeLowOut);
         r = 0;
 
         for (int i = 0; i < count; ++i)
@@ -529,7 +532,7 @@ void SpringReverb::processRun (float* left, float* right, int count) noexcept
                 w = load (reduced, r++) * gain;
 
             ++counter;
-            store (high, i, cascadeLowOut.step (w) + load (high, i));
+            store (high, i, lowOut.step (w) + load (high, i));
         }
     }
 
@@ -541,8 +544,12 @@ void SpringReverb::processRun (float* left, float* right, int count) noexcept
     lowLine1.readAhead<H> (s.m1.data(), line, W, count);
     lowLine2.readAhead<H> (s.m2.data(), line + channels, W, count);
 
-    for (int i = 0; i < count; ++i)
-        store (line, i, toneFilter.step (load (line, i)));
+    {
+        BiquadFilter::Running<V> tone (toneFilter);
+
+        for (int i = 0; i < count; ++i)
+            store (line, i, tone.step (load (line, i)));
+    }
 
     const int lowCounterAtStart = lowCounter;
     r = 0;
@@ -558,6 +565,8 @@ void SpringReverb::processRun (float* left, float* right, int count) noexcept
         V previous = LaneAccess::load<V> (lowReturn);
         V coupled = LaneAccess::load<V> (coupling);
         OnePole::Running<V> highPass (lowHighPass);
+        typename ChirpDownSampleFilter::template Running<V> decimation (decimFilterIn);
+        typename LP4k2_6P::template Running<V> in (overIn), up (overUp);
 
         for (int i = 0; i < count; ++i)
         {
@@ -571,13 +580,13 @@ void SpringReverb::processRun (float* left, float* right, int count) noexcept
             // between two ten-pole low-passes.
             if constexpr (! oversampledBand)
             {
-                collect (decimFilterIn.step (u));
+                collect (decimation.step (u));
             }
             else
             {
-                u = overIn.step (u) * 2.0;
-                collect (overUp.step (u));
-                collect (overUp.step (V {}));
+                u = in.step (u) * 2.0;
+                collect (up.step (u));
+                collect (up.step (V {}));
             }
         }
 
@@ -585,7 +594,7 @@ void SpringReverb::processRun (float* left, float* right, int count) noexcept
         LaneAccess::store (coupling, coupled);
     }
 
-    lowCascade.processBlock<V> (reduced, r, perSpring ((double) springs[0].cascadeCoefficient, (double) springs[1].cascadeCoefficient));
+    lowCascade.processBlock<V, Isa> (reduced, r, perSpring ((double) springs[0].cascadeCoefficient, (double) springs[1].cascadeCoefficient));
 
     int counter = lowCounterAtStart;
     r = 0;
@@ -601,6 +610,9 @@ void SpringReverb::processRun (float* left, float* right, int count) noexcept
     };
 
     double* wet = s.wet.data();
+    typename ChirpDownSampleFilter::template Running<V> decimation (decimFilterOut);
+    typename LP4k2_6P::template Running<V> down (overDown), out (overOut);
+    typename SpringLowpassFilter::template Running<H> outputFilter (outputLowPass);
 
     for (int i = 0; i < count; ++i)
     {
@@ -608,20 +620,20 @@ void SpringReverb::processRun (float* left, float* right, int count) noexcept
 
         if constexpr (! oversampledBand)
         {
-            u = decimFilterOut.step (expand());
+            u = decimation.step (expand());
         }
         else
         {
-            u = overDown.step (expand());
-            u = overDown.step (expand());
-            u = overOut.step (u);
+            u = down.step (expand());
+            u = down.step (expand());
+            u = out.step (u);
         }
 
         store (low, i, u);
 
         H o = Half::first (u) + Half::second (u);
         o = chirpEq.step (o);
-        o = outputLowPass.step (o);
+        o = outputFilter.step (o);
 
         const V h = load (high, i);
         LaneAccess::store (wet + i * channels, ((Half::first (h) + Half::second (h)) * highShare + o) * k);

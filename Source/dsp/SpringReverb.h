@@ -86,7 +86,7 @@ private:
     /** One run of both springs on frames of V: Lanes4 for a stereo block (spring 1
         left and right, then spring 2), Lanes for a mono one (spring 1, spring 2).
         With StereoOn (wide) each lane reads its own input taps and signs. */
-    template <typename V, bool wide, bool oversampledBand>
+    template <typename Isa, typename V, bool wide, bool oversampledBand>
     void processRun (float* left, float* right, int count) noexcept;
 
     /** Calls f on every building block of the model. */

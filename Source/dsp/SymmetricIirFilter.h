@@ -4,6 +4,8 @@
 #include "ModuleBase.h"
 #include "RateBands.h"
 
+#include <juce_core/juce_core.h>
+
 #include <array>
 #include <cstddef>
 
@@ -110,14 +112,158 @@ public:
         return output;
     }
 
+    /** The filter on frames of V with its history in local variables (registers, in
+        a loop), for loops that run several filters side by side; step() is the
+        filter's own step, and the history goes back into the filter when the loop is
+        done with it. */
+    template <typename V>
+    class Running
+    {
+    public:
+        explicit Running (SymmetricIirFilter& f) noexcept : filter (f), c (f.coefficients->c), d (f.coefficients->d)
+        {
+            for (int k = 0; k <= Order; ++k)
+            {
+                x[k] = get<V> (f.x, k);
+                y[k] = get<V> (f.y, k);
+            }
+        }
+
+        ~Running()
+        {
+            for (int k = 0; k <= Order; ++k)
+            {
+                put (filter.x, k, x[k]);
+                put (filter.y, k, y[k]);
+            }
+        }
+
+        V step (V input) noexcept
+        {
+            x[0] = input;
+            V sum {};
+
+            for (int k = 0; k < numFeedForward; ++k)
+            {
+                if (k < Order - k)
+                    sum = sum + c[(size_t) k] * (x[k] + x[Order - k]);
+                else
+                    sum = sum + c[(size_t) k] * x[k];
+            }
+
+            for (int k = 1; k <= Order; ++k)
+                sum = sum + d[(size_t) k - 1] * y[k];
+
+            const V flushed = sum + 1.0e-20;
+            const V output = flushed - 1.0e-20;
+
+#pragma GCC unroll 16
+            for (int k = Order; k > 0; --k)
+            {
+                x[k] = x[k - 1];
+                y[k] = y[k - 1];
+            }
+
+            y[1] = output;
+            return output;
+        }
+
+    private:
+        SymmetricIirFilter& filter;
+        const std::array<double, (size_t) numFeedForward> c;
+        const std::array<double, (size_t) Order> d;
+        V x[(size_t) Order + 1], y[(size_t) Order + 1];
+
+        JUCE_DECLARE_NON_COPYABLE (Running)
+    };
+
+    /** Two filters of this order on frames of V side by side, as the two halves of
+        frames twice as wide, each half with its own filter's coefficients and
+        history: one step runs both with the arithmetic of their own steps. The
+        histories go back into the filters when the loop is done with them. */
+    template <typename V>
+    class RunningPair
+    {
+    public:
+        using P = DoubleFrame<V>;
+
+        RunningPair (SymmetricIirFilter& a, SymmetricIirFilter& b) noexcept : first (a), second (b)
+        {
+            for (int k = 0; k < numFeedForward; ++k)
+                c[k] = pair (a.coefficients->c[(size_t) k], b.coefficients->c[(size_t) k]);
+
+            for (int k = 0; k < Order; ++k)
+                d[k] = pair (a.coefficients->d[(size_t) k], b.coefficients->d[(size_t) k]);
+
+            for (int k = 0; k <= Order; ++k)
+            {
+                x[k] = HalfFrame<P>::join (get<V> (a.x, k), get<V> (b.x, k));
+                y[k] = HalfFrame<P>::join (get<V> (a.y, k), get<V> (b.y, k));
+            }
+        }
+
+        ~RunningPair()
+        {
+            for (int k = 0; k <= Order; ++k)
+            {
+                put (first.x, k, HalfFrame<P>::first (x[k]));
+                put (first.y, k, HalfFrame<P>::first (y[k]));
+                put (second.x, k, HalfFrame<P>::second (x[k]));
+                put (second.y, k, HalfFrame<P>::second (y[k]));
+            }
+        }
+
+        /** One step of the first filter on a and of the second on b. */
+        P step (V a, V b) noexcept
+        {
+            x[0] = HalfFrame<P>::join (a, b);
+            P sum {};
+
+            for (int k = 0; k < numFeedForward; ++k)
+            {
+                if (k < Order - k)
+                    sum = sum + c[k] * (x[k] + x[Order - k]);
+                else
+                    sum = sum + c[k] * x[k];
+            }
+
+            for (int k = 1; k <= Order; ++k)
+                sum = sum + d[k - 1] * y[k];
+
+            const P flushed = sum + 1.0e-20;
+            const P output = flushed - 1.0e-20;
+
+#pragma GCC unroll 16
+            for (int k = Order; k > 0; --k)
+            {
+                x[k] = x[k - 1];
+                y[k] = y[k - 1];
+            }
+
+            y[1] = output;
+            return output;
+        }
+
+    private:
+        static P pair (double a, double b) noexcept { return HalfFrame<P>::join (LaneAccess::splat<V> (a), LaneAccess::splat<V> (b)); }
+
+        SymmetricIirFilter& first;
+        SymmetricIirFilter& second;
+        P c[(size_t) numFeedForward], d[(size_t) Order];
+        P x[(size_t) Order + 1], y[(size_t) Order + 1];
+
+        JUCE_DECLARE_NON_COPYABLE (RunningPair)
+    };
+
     /** `count` frames in place. */
     template <typename V>
     void process (double* frames, int count) noexcept
     {
         constexpr int W = laneCount<V>;
+        Running<V> running (*this);
 
         for (int n = 0; n < count; ++n)
-            LaneAccess::store (frames + n * W, step (LaneAccess::load<V> (frames + n * W)));
+            LaneAccess::store (frames + n * W, running.step (LaneAccess::load<V> (frames + n * W)));
     }
 
     const Coefficients& getCoefficients() const noexcept { return *coefficients; }
