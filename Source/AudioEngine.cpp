@@ -1,7 +1,9 @@
 #include "AudioEngine.h"
 
+#include "TailLength.h"
 #include "dsp/RateBands.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -19,6 +21,15 @@ void replaceNonFinite (float* samples, int numSamples) noexcept
         const bool finite = (bits & 0x7f800000u) != 0x7f800000u;
         samples[i] = finite ? samples[i] : 0.0f;
     }
+}
+
+/** out = (1 - gain) dry + gain out, as the bypass fade mixes each sample. */
+void mixSteady (float* out, const float* dry, int numSamples, float gain) noexcept
+{
+    const float dryGain = 1.0f - gain;
+
+    for (int i = 0; i < numSamples; ++i)
+        out[i] = dryGain * dry[i] + gain * out[i];
 }
 
 /** The parameters every block hands to the models, in the order they are reported. */
@@ -50,6 +61,7 @@ AudioEngine::AudioEngine() = default;
 
 void AudioEngine::prepare (double sampleRate, int maximumExpectedSamplesPerBlock, const Controls& controls)
 {
+    rate = sampleRate;
     rampLength = (juce::int16) RateBands::rampLength (sampleRate);
     bypassCounter = rampLength;
     switchDelaySamples = juce::jmax (0, juce::roundToInt (modelSwitchDelaySeconds * sampleRate));
@@ -102,6 +114,9 @@ void AudioEngine::prepareModels (const Controls& controls)
             heldByModel[m][(size_t) index] = controls[index];
         }
     }
+
+    for (size_t m = 0; m < models.size(); ++m)
+        updateRest ((int) m, controls[ParameterTable::reverb]);
 
     for (auto* model : models)
         model->prepare();
@@ -229,6 +244,13 @@ void AudioEngine::cleanIdleMemory (int numSamples, bool modelsRun, const Control
         budget -= models[(size_t) m]->getMemory().clean (budget, modelsRun && isHeard (m));
 }
 
+void AudioEngine::updateRest (int model, float reverb) noexcept
+{
+    // The tail the plug-in reports for the model at this setting.
+    const double samples = std::ceil (TailLength::secondsFor (model, reverb) * rate);
+    models[(size_t) model]->setRestAfter ((juce::int64) juce::jlimit (0.0, 1.0e15, samples));
+}
+
 void AudioEngine::forgetHeldValues (int model) noexcept
 {
     // NaN equals nothing, so the next block hands the model every value again.
@@ -249,6 +271,9 @@ void AudioEngine::pushControls (const Controls& controls, ModuleModel& target) n
             {
                 models[m]->setParameter (slotOf (*models[m], index), value);
                 heldByModel[m][(size_t) index] = value;
+
+                if (index == ParameterTable::reverb)
+                    updateRest ((int) m, value);
             }
         }
 
@@ -354,24 +379,30 @@ void AudioEngine::processChunk (float* left, float* right, int numSamples, int n
         bypassStep = (targetGain - bypassGain) * (1.0f / (float) rampLength);
     }
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        if (bypassCounter < rampLength)
-        {
-            ++bypassCounter;
-            bypassGain += bypassStep;
+    int i = 0;
 
-            if (bypassGain > 1.0f)
-                bypassGain = 1.0f;
-            else if (bypassGain < 1.0e-15f)
-                bypassGain = 0.0f;
-        }
+    for (; i < numSamples && bypassCounter < rampLength; ++i)
+    {
+        ++bypassCounter;
+        bypassGain += bypassStep;
+
+        if (bypassGain > 1.0f)
+            bypassGain = 1.0f;
+        else if (bypassGain < 1.0e-15f)
+            bypassGain = 0.0f;
 
         left[i] = (1.0f - bypassGain) * dryLeft[i] + bypassGain * left[i];
 
         if (stereoOut)
             right[i] = (1.0f - bypassGain) * dryRight[i] + bypassGain * right[i];
     }
+
+    // Past the fade, the same sum with one gain for the rest of the block, which the
+    // compiler takes many samples at a time.
+    mixSteady (left + i, dryLeft.get() + i, numSamples - i, bypassGain);
+
+    if (stereoOut)
+        mixSteady (right + i, dryRight.get() + i, numSamples - i, bypassGain);
 
     cleanIdleMemory (numSamples, true, controls);
 }

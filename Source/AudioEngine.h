@@ -86,6 +86,9 @@ private:
     /** After a model's reset, which puts its settings back to their start. */
     void forgetHeldValues (int model) noexcept;
 
+    /** A model rests after silence as long as the tail reported for it at `reverb`. */
+    void updateRest (int model, float reverb) noexcept;
+
     bool isHeard (int modelIndex) const noexcept
     {
         return modelIndex == activeModel || (crossfadeActive && modelIndex == incomingModel);
@@ -101,6 +104,7 @@ private:
     const std::array<ModuleModel*, ParameterTable::numModels> models { &roomReverb, &hallReverb, &plateReverb,
                                                                        &springReverb, &shimmerReverb };
 
+    double rate = 44100.0;
     juce::int16 rampLength = 2048;
     juce::int16 bypassCounter = 2048;
     float bypassGain = 1.0f;

@@ -30,6 +30,7 @@ struct Step
     double seconds = 0.3;
     int ramps = 0; // plus this many of the processor's fade lengths, which depend on the rate
     bool changesReverbType = false;
+    bool silent = false; // exactly zero input instead of noise
 };
 
 /** What counts as one event: usually one step; a bypass round trip is two. */
@@ -149,6 +150,18 @@ inline std::vector<Scenario> makeScenarios()
                            setModel (model, false),
                            { { Step { setParameter (PT::stereoOn, 1.0f), 0.3 } },
                              { Step { setParameter (PT::stereoOn, 0.0f), 0.3 } } } });
+
+    // A silent track lets its model rest once the tail it reports has passed (at
+    // reverb 0 the room's is under 1.4 s); the first block of sound wakes it.
+    // clang-format off
+    table.push_back ({ "rest-and-wake", "silence for longer than the tail, then sound; Room at reverb 0, StereoOn on",
+                       [] (Processor& p) {
+                           setModel (room, true) (p);
+                           p.setParameter (PT::reverb, 0.0f);
+                       },
+                       { { Step { {}, 1.6, 0, false, true },
+                           Step { {}, 0.2 } } } });
+    // clang-format on
 
     {
         constexpr int first = 3, second = 8;
@@ -288,7 +301,11 @@ public:
 
                 for (int b = 0; b < blocks; ++b)
                 {
-                    fillInput();
+                    if (step.silent)
+                        buffer.clear();
+                    else
+                        fillInput();
+
                     blockFunction (*processor, buffer, midi, info);
                     ++info.index;
 

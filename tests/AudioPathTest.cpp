@@ -720,6 +720,45 @@ TEST (AudioPath, HugeFiniteInputIsLeftAsItIs)
     EXPECT_EQ (block.getSample (1, 5), -std::numeric_limits<float>::max());
 }
 
+TEST (AudioPath, ASilentTrackRestsOnceTheReportedTailHasPassedAndWakesWithItsSound)
+{
+    // Every model at two reverb settings: each rests after the tail the plug-in reports
+    // for it, and never before; the first block with sound wakes it.
+    for (int model = 0; model < ParameterTable::numModels; ++model)
+    {
+        for (float reverb : { 0.0f, 0.3f })
+        {
+            auto p = makeProcessor (2, 2, 48000.0, 512);
+            p->setParameter (ParameterTable::reverbType, ParameterTable::reverbTypeForModel (model));
+            p->setParameter (ParameterTable::reverb, reverb);
+
+            auto sound = noise (2, 48000);
+            run (*p, sound, 512);
+
+            auto& engine = p->getEngine();
+            auto& active = engine.getModel (model);
+            ASSERT_EQ (engine.getActiveModel(), model);
+
+            const double tail = p->getTailLengthSeconds();
+            int silentBlocks = 0;
+
+            while (! active.isResting() && silentBlocks * 512 < (tail + 30.0) * 48000.0)
+            {
+                auto block = silence (2, 512);
+                run (*p, block, 512);
+                ++silentBlocks;
+            }
+
+            ASSERT_TRUE (active.isResting()) << ParameterTable::modelNames[(size_t) model] << " at " << reverb;
+            EXPECT_GE (silentBlocks * 512, tail * 48000.0) << ParameterTable::modelNames[(size_t) model] << " at " << reverb;
+
+            auto more = noise (2, 512, 3);
+            run (*p, more, 512);
+            EXPECT_FALSE (active.isResting());
+        }
+    }
+}
+
 TEST (AudioPath, AnyRateAHostCanPassIsSafe)
 {
     // Far outside the rates the models are made for, nothing may be read or written

@@ -86,15 +86,29 @@ TEST_P (AudioThreadFixture, NoControlActionMakesTheAudioThreadAllocateFreeOrLock
         ControlScenarios::Runner runner (scenario, GetParam(), 64, 6);
         runner.warmUp (0.3);
         Counts counts;
+        int blocksAtRest = 0, wakes = 0;
 
-        runner.run ([&counts] (Processor& p, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, const auto&) {
+        runner.run ([&] (Processor& p, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, const auto&) {
+            auto& engine = p.getEngine();
+            const bool wasResting = engine.getModel (engine.getActiveModel()).isResting();
             AudioThreadCounter counter;
             p.processBlock (buffer, midi);
             counts.add (counter);
+
+            const bool resting = engine.getModel (engine.getActiveModel()).isResting();
+            blocksAtRest += resting ? 1 : 0;
+            wakes += wasResting && ! resting ? 1 : 0;
         });
 
         expectNothing (counts, scenario.name);
         EXPECT_EQ (runner.getIncompleteSwitches(), 0) << scenario.name;
+
+        // The scenario that lets the model rest did make it rest and wake, every time.
+        if (scenario.name == "rest-and-wake")
+        {
+            EXPECT_GT (blocksAtRest, 0);
+            EXPECT_EQ (wakes, 6);
+        }
     }
 }
 

@@ -166,6 +166,12 @@ void ConcertHallReverb::toneChanged()
     applyToneCutoff();
 }
 
+void ConcertHallReverb::restFor (int numSamples) noexcept
+{
+    ModuleModel::restFor (numSamples);
+    controls.rest (numSamples);
+}
+
 //==============================================================================
 void ConcertHallReverb::processStereoSamples (float* left, float* right, int numSamples)
 {

@@ -52,6 +52,7 @@ protected:
     void toneChanged() override;
     void applyFixedSettings() override;
     void snapSmoothedValues() override { controls.snap(); }
+    void restFor (int numSamples) noexcept override;
 
 private:
     /** What the tank takes from a block: StereoOn's left input into its first half and

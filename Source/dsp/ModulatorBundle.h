@@ -69,6 +69,22 @@ public:
     /** The smoothed value jumps to its target. */
     void snap() noexcept { smoothed = target; }
 
+    /** Moves the smoothing on by `numSamples` steps, as fill() does, and the
+        modulators not at all: for a model at rest. Once a step leaves the value where
+        it is, every further step does too. */
+    void rest (int numSamples) noexcept
+    {
+        for (int n = 0; n < numSamples; ++n)
+        {
+            const float next = (smoothed - target) * pole + target;
+
+            if (next == smoothed)
+                break;
+
+            smoothed = next;
+        }
+    }
+
     /** The controls of the next `count` samples (at most maxRunLength): the five
         recurrences side by side in one loop. */
     void fill (Run& run, int count) noexcept

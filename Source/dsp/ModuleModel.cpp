@@ -3,6 +3,8 @@
 #include "RateBands.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 const juce::String& ModuleModel::arrangementMessage()
 {
@@ -181,6 +183,9 @@ void ModuleModel::prepare()
     if (clearsOnPrepare)
         clear();
 
+    resting = false;
+    silentInput = 0;
+
     engagedApplied = engaged;
 
     if (engaged)
@@ -270,10 +275,115 @@ void ModuleModel::mixFade (float* left, float* right, int numSamples) noexcept
     }
 }
 
+namespace
+{
+/** Whether samples [first, first + count) of a channel are all exactly zero (either
+    sign). Or-ing the bits without the sign lets the compiler take many at a time. */
+bool isSilent (const float* samples, int first, int count) noexcept
+{
+    juce::uint32 any = 0;
+
+    for (int i = first; i < first + count; ++i)
+    {
+        juce::uint32 bits;
+        std::memcpy (&bits, samples + i, sizeof (bits));
+        any |= bits & 0x7fffffffu;
+    }
+
+    return any == 0;
+}
+
+bool isSilent (const float* left, const float* right, int first, int count) noexcept
+{
+    return isSilent (left, first, count) && (right == nullptr || isSilent (right, first, count));
+}
+
+/** Samples at the start of a block before the first that is not exactly zero: a
+    piece at a time, where the whole piece is silent. */
+int leadingSilence (const float* left, const float* right, int numSamples) noexcept
+{
+    constexpr int piece = 32;
+    int i = 0;
+
+    while (i + piece <= numSamples && isSilent (left, right, i, piece))
+        i += piece;
+
+    while (i < numSamples && isSilent (left, right, i, 1))
+        ++i;
+
+    return i;
+}
+
+/** Samples at the end of a block after the last that is not exactly zero. */
+int trailingSilence (const float* left, const float* right, int numSamples) noexcept
+{
+    int i = numSamples;
+
+    while (i > 0 && isSilent (left, right, i - 1, 1))
+        --i;
+
+    return numSamples - i;
+}
+
+float peakOf (const float* samples, int numSamples) noexcept
+{
+    float peak = 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+        peak = std::max (peak, std::abs (samples[i]));
+
+    return peak;
+}
+} // namespace
+
+int ModuleModel::wakeAt (const float* left, const float* right, int numSamples) noexcept
+{
+    if (! resting)
+        return 0;
+
+    const int silent = leadingSilence (left, right, numSamples);
+    restFor (silent);
+
+    if (silent < numSamples)
+    {
+        resting = false;
+        silentInput = 0;
+    }
+
+    return silent;
+}
+
+void ModuleModel::noteSilence (int trailing, const float* left, const float* right, int numSamples) noexcept
+{
+    if (trailing < numSamples)
+    {
+        silentInput = trailing;
+        return;
+    }
+
+    silentInput += numSamples;
+
+    // Silent input for longer than the tail, and a whole block that only carries the
+    // tail's last trace.
+    if (silentInput > restAfter && std::max (peakOf (left, numSamples), right != nullptr ? peakOf (right, numSamples) : 0.0f) < restLevel)
+        resting = true;
+}
+
 void ModuleModel::processStereo (float* left, float* right, int numSamples)
 {
     if (numSamples > bufferSize)
         setBufferSize (numSamples);
+
+    const int silent = wakeAt (left, right, numSamples);
+
+    if (resting)
+        return;
+
+    left += silent;
+    right += silent;
+    numSamples -= silent;
+
+    const int trailing = trailingSilence (left, right, numSamples);
 
     switch (fadeState)
     {
@@ -295,12 +405,23 @@ void ModuleModel::processStereo (float* left, float* right, int numSamples)
 
     // After the loop: a StereoOn change inside it may have swapped the banks.
     memory.markPlayed();
+    noteSilence (trailing, left, right, numSamples);
 }
 
 void ModuleModel::processMono (float* samples, int numSamples)
 {
     if (numSamples > bufferSize)
         setBufferSize (numSamples);
+
+    const int silent = wakeAt (samples, nullptr, numSamples);
+
+    if (resting)
+        return;
+
+    samples += silent;
+    numSamples -= silent;
+
+    const int trailing = trailingSilence (samples, nullptr, numSamples);
 
     switch (fadeState)
     {
@@ -320,4 +441,5 @@ void ModuleModel::processMono (float* samples, int numSamples)
     }
 
     memory.markPlayed();
+    noteSilence (trailing, samples, nullptr, numSamples);
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -60,6 +61,8 @@ public:
     {
         memory.clear();
         networkWidth = 0;
+        resting = false;
+        silentInput = 0;
     }
 
     void processStereo (float* left, float* right, int numSamples) final;
@@ -75,6 +78,19 @@ public:
 
     /** The delay memory, for the owner that keeps its spare bank clean. */
     ModelMemory& getMemory() noexcept { return memory; }
+
+    //==============================================================================
+    /** Below this, a block of output is silence (-140 dBFS). */
+    static constexpr float restLevel = 1.0e-7f;
+
+    /** The model rests once its input has been exactly zero for longer than this many
+        samples (the tail its owner reports for it) and then a whole block of its
+        output stays below restLevel. At rest it puts out zeros and computes nothing;
+        the first sample of sound wakes it on that sample, from the state it rested in.
+        Until its owner sets it, a model never rests. */
+    void setRestAfter (juce::int64 numSamples) noexcept { restAfter = numSamples; }
+
+    bool isResting() const noexcept { return resting; }
 
     /** The vector instructions the sample loops run on: the best this machine offers
         (Simd::bestPath) unless set here, for comparing the paths. A path the machine
@@ -131,6 +147,15 @@ protected:
 
     /** prepare(): smoothed values jump to their targets. */
     virtual void snapSmoothedValues() {}
+
+    /** At rest: moves on by numSamples what follows the controls and the clock (gain
+        ramps, smoothing, reduced-rate counters) as processing them would, and nothing
+        else. A model with more of those adds them. */
+    virtual void restFor (int numSamples) noexcept
+    {
+        wetRamp.advance (numSamples);
+        dryRamp.advance (numSamples);
+    }
 
     /** Starts the engage or disengage crossfade when "Bypass" changed since the last one. */
     void engageStep() noexcept;
@@ -242,6 +267,12 @@ private:
     void applyStereoOn (bool flag);
     void runStereoLoop (float* left, float* right, int numSamples);
 
+    /** A block's way into and out of rest: how much of it comes before its first
+        sound (and the model rests through that much), and what its input and output
+        say about resting from the next block on. */
+    int wakeAt (const float* left, const float* right, int numSamples) noexcept;
+    void noteSilence (int trailingSilence, const float* left, const float* right, int numSamples) noexcept;
+
     template <bool stereo>
     void mixFade (float* left, float* right, int numSamples) noexcept;
 
@@ -254,6 +285,9 @@ private:
     juce::HeapBlock<float> dryBufferRight;
 
     Simd::Path simdPath = Simd::bestPath();
+    juce::int64 restAfter = std::numeric_limits<juce::int64>::max();
+    juce::int64 silentInput = 0; // samples of exactly zero input up to now
+    bool resting = false;
     int networkWidth = 0; // 0 after a clear: silent memory suits any width
     alignas (32) std::array<double, 2 * maxRunLength> dryRun {};
 };

@@ -163,6 +163,15 @@ void PlateReverb3::setToneAmount (float value)
     controls.setTarget (ModelCurves::reverbCurve (value));
 }
 
+void PlateReverb3::restFor (int numSamples) noexcept
+{
+    ModuleModel::restFor (numSamples);
+    controls.rest (numSamples);
+
+    // Only the counter's place in its cycle matters: each sample masks it first.
+    decimationCounter = (decimationCounter + numSamples) & decimationMask;
+}
+
 //==============================================================================
 void PlateReverb3::processStereoSamples (float* left, float* right, int numSamples)
 {

@@ -52,6 +52,7 @@ protected:
     void setToneAmount (float value) override;
     void applyFixedSettings() override;
     void snapSmoothedValues() override;
+    void restFor (int numSamples) noexcept override;
 
 private:
     /** What the network takes from a block: StereoOn's mean of both channels, each

@@ -141,6 +141,12 @@ void RoomReverb::setToneAmount (float value)
     controls.setTarget (ModelCurves::reverbCurve (value));
 }
 
+void RoomReverb::restFor (int numSamples) noexcept
+{
+    ModuleModel::restFor (numSamples);
+    controls.rest (numSamples);
+}
+
 //==============================================================================
 void RoomReverb::processStereoSamples (float* left, float* right, int numSamples)
 {

@@ -45,6 +45,7 @@ protected:
     void setToneAmount (float value) override;
     void applyFixedSettings() override;
     void snapSmoothedValues() override { controls.snap(); }
+    void restFor (int numSamples) noexcept override;
 
 private:
     /** What the ring takes from a block: StereoOn's mean of both channels through

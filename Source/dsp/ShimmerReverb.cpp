@@ -117,6 +117,12 @@ void ShimmerReverb::setReverbAmount (float value)
     feedback = ModelCurves::feedbackFor (value);
 }
 
+void ShimmerReverb::restFor (int numSamples) noexcept
+{
+    ModuleModel::restFor (numSamples);
+    controls.rest (numSamples);
+}
+
 //==============================================================================
 void ShimmerReverb::processStereoSamples (float* left, float* right, int numSamples)
 {

@@ -52,6 +52,7 @@ protected:
     void setToneAmount (float value) override { controls.setTarget (value); }
     void applyFixedSettings() override;
     void snapSmoothedValues() override { controls.snap(); }
+    void restFor (int numSamples) noexcept override;
 
 private:
     /** What the network takes from a block: StereoOn's mean of both channels, each

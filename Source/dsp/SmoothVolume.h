@@ -58,6 +58,14 @@ public:
             frames[i] *= gain;
     }
 
+    /** Moves on by `numSamples` steps, as processing that many samples does, without
+        any samples: for a model at rest. */
+    void advance (int numSamples) noexcept
+    {
+        for (int n = 0; n < numSamples && rampCount < rampLength; ++n)
+            step();
+    }
+
     /** The gain to ramp to at the next startRamp; the gain does not move yet. */
     void setTarget (float value) noexcept { targetGain = (double) value; }
 

@@ -353,6 +353,17 @@ SpringReverb::Layout SpringReverb::getLayout() const noexcept
     // clang-format on
 }
 
+void SpringReverb::restFor (int numSamples) noexcept
+{
+    ModuleModel::restFor (numSamples);
+
+    // The counters' places in their cycles; the low sections count twice a sample
+    // when they run oversampled. The input ring holds nothing but silence by now.
+    highCounter = (highCounter + numSamples) & highMask;
+    lowCounter = (int) (((juce::int64) lowCounter + (juce::int64) numSamples * (oversampled ? 2 : 1)) % (lowLimit + 1));
+    inputIndex = (inputIndex + numSamples) & inputMask;
+}
+
 //==============================================================================
 void SpringReverb::processStereoSamples (float* left, float* right, int numSamples)
 {

@@ -81,6 +81,7 @@ protected:
     void toneChanged() override;
     void applyFixedSettings() override;
     void snapSmoothedValues() override;
+    void restFor (int numSamples) noexcept override;
 
 private:
     /** One run of both springs on frames of V: Lanes4 for a stereo block (spring 1
