@@ -2,9 +2,12 @@
 // host (JUCE's LV2 and LADSPA hosting) and run on the same stereo blocks in one run:
 // Dragonfly Room, Hall and Plate (LV2), Calf Reverb (LV2) and Fons Adriaensen's zita
 // reverbs (LADSPA), where they are installed (Debian: dragonfly-reverb-lv2,
-// calf-plugins, rev-plugins). Each of our models runs with StereoOn off and on. The
-// time is the thread CPU time of the process calls; at the end a table gives each
-// model's cost as a multiple of its peer's, from the medians of the repetitions.
+// calf-plugins, rev-plugins). Each of our models runs with StereoOn off and on. A
+// silent track is measured too: every model and every peer after long enough a
+// silence for ours to rest, beside our plug-in bypassed. The time is the thread CPU
+// time of the process calls; at the end two tables give each model's cost as a
+// multiple of its peer's, and the silent costs as multiples of the bypassed one,
+// from the medians of the repetitions.
 //
 //   cmake --build build --target dalvune_host_bench && build/bench/dalvune_host_bench
 
@@ -28,9 +31,15 @@ struct Subject
     std::string name;
     juce::AudioPluginFormat* format;
     juce::String identifier;
-    int model = -1;    // for our plug-in: the reverb type to select
-    int stereoOn = -1; // for our plug-in: StereoOn off (0) or on (1)
+    int model = -1;        // for our plug-in: the reverb type to select
+    int stereoOn = -1;     // for our plug-in: StereoOn off (0) or on (1)
+    bool silent = false;   // exactly zero input, after a silence longer than any tail
+    bool bypassed = false; // for our plug-in: onBypass off
 };
+
+/** Longer than the longest tail our models report at the default settings (the
+    shimmer's, under 16 s), so that every model rests before a silent measurement. */
+constexpr double silenceBeforeMeasuring = 20.0;
 
 juce::LV2PluginFormat lv2;
 juce::LADSPAPluginFormat ladspa;
@@ -68,6 +77,9 @@ void run (benchmark::State& state, Subject subject)
 
         if (subject.stereoOn >= 0 && parameter->getName (100) == "stereoOn")
             parameter->setValueNotifyingHost ((float) subject.stereoOn);
+
+        if (subject.bypassed && parameter->getName (100) == "onBypass")
+            parameter->setValueNotifyingHost (0.0f);
     }
 
     instance->enableAllBuses();
@@ -87,8 +99,21 @@ void run (benchmark::State& state, Subject subject)
         instance->processBlock (block, midi);
     }
 
+    if (subject.silent)
+    {
+        for (int i = 0; i < (int) (silenceBeforeMeasuring * sampleRate) / blockSize; ++i)
+        {
+            block.clear();
+            instance->processBlock (block, midi);
+        }
+    }
+
     for (auto _ : state)
     {
+        // Every silent block is silent input, not the last block's output.
+        if (subject.silent)
+            block.clear();
+
         instance->processBlock (block, midi);
         benchmark::ClobberMemory();
     }
@@ -156,6 +181,29 @@ void printRatios (const std::map<std::string, double>& medians)
 
         std::cout << std::setw (18) << peer << std::fixed << std::setprecision (1) << peerCost << "\n";
     }
+
+    // A silent track: ours rest, the peers run on.
+    const auto find = [&medians] (const std::string& name) {
+        const auto found = medians.find (name);
+        return found != medians.end() ? found->second : 0.0;
+    };
+
+    const double bypassed = find ("Dalvune TQ5190 bypassed");
+    std::cout << "\nSilent input, cost per stereo frame (median ns) and as a multiple of Dalvune TQ5190 bypassed ("
+              << std::fixed << std::setprecision (2) << bypassed << " ns)\n";
+
+    for (auto [model, peer] : pairs)
+    {
+        const double cost = find (std::string ("Dalvune TQ5190 ") + model + " silent");
+        std::ostringstream cell;
+        cell << std::fixed << std::setprecision (2) << cost;
+
+        if (bypassed > 0.0)
+            cell << " (" << std::setprecision (2) << cost / bypassed << "x)";
+
+        std::cout << std::left << std::setw (10) << model << std::setw (18) << cell.str() << std::setw (18) << peer
+                  << std::fixed << std::setprecision (1) << find (std::string (peer) + " silent") << "\n";
+    }
 }
 } // namespace
 
@@ -173,11 +221,25 @@ int main (int argc, char** argv)
             subjects.push_back ({ std::string ("Dalvune TQ5190 ") + models[m] + (stereoOn == 1 ? " StereoOn on" : " StereoOn off"),
                                   &lv2, DALVUNE_LV2_URI, m, stereoOn });
 
-    subjects.push_back ({ "Dragonfly Room", &lv2, "urn:dragonfly:room", -1 });
-    subjects.push_back ({ "Dragonfly Hall", &lv2, "https://github.com/michaelwillis/dragonfly-reverb", -1 });
-    subjects.push_back ({ "Dragonfly Plate", &lv2, "urn:dragonfly:plate", -1 });
-    subjects.push_back ({ "Calf Reverb", &lv2, "http://calf.sourceforge.net/plugins/Reverb", -1 });
-    subjects.push_back ({ "zita reverbs (LADSPA)", &ladspa, "/usr/lib/ladspa/zita-reverbs.so", -1 });
+    subjects.push_back ({ "Dalvune TQ5190 bypassed", &lv2, DALVUNE_LV2_URI, 0, 0, false, true });
+
+    for (int m = 0; m < 5; ++m)
+        subjects.push_back ({ std::string ("Dalvune TQ5190 ") + models[m] + " silent", &lv2, DALVUNE_LV2_URI, m, 0, true });
+
+    const Subject peers[] = { { "Dragonfly Room", &lv2, "urn:dragonfly:room" },
+                              { "Dragonfly Hall", &lv2, "https://github.com/michaelwillis/dragonfly-reverb" },
+                              { "Dragonfly Plate", &lv2, "urn:dragonfly:plate" },
+                              { "Calf Reverb", &lv2, "http://calf.sourceforge.net/plugins/Reverb" },
+                              { "zita reverbs (LADSPA)", &ladspa, "/usr/lib/ladspa/zita-reverbs.so" } };
+
+    for (const auto& peer : peers)
+    {
+        subjects.push_back (peer);
+        auto silent = peer;
+        silent.name += " silent";
+        silent.silent = true;
+        subjects.push_back (silent);
+    }
 
     for (const auto& subject : subjects)
         benchmark::RegisterBenchmark (subject.name.c_str(), run, subject)->Unit (benchmark::kMicrosecond);

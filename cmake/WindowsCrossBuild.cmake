@@ -2,6 +2,12 @@
 # scripts/build-windows.sh) needs beyond what Debian's JUCE and MinGW-w64 provide.
 # Nothing here is used by the Linux build.
 
+# The models' loops also run compiled for AVX (Source/dsp/Simd.h). The Windows x64
+# ABI aligns the stack to 16 bytes only, and GCC cannot realign it there for a
+# 32-byte register spilled to it: the assembler writes every aligned vector move as
+# an unaligned one, which costs nothing on processors with AVX and cannot fault.
+add_compile_options(-Wa,-muse-unaligned-vector-move)
+
 # The VST2 headers. juce_set_vst2_sdk_path() puts its folder on the include path of
 # every plug-in source; Debian's fst headers live in /usr/include, and that folder on
 # a MinGW compile line would put glibc's headers in front of MinGW's. This folder

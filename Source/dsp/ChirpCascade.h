@@ -277,13 +277,7 @@ private:
                 return Value { p[R - 2], p[R - 1] };
         };
 
-        // Lanes R - C ... R - 1 of `from`, then lanes 0 ... R - C - 1 of `to`.
-        Mask shiftMask;
-
-        for (int i = 0; i < R; ++i)
-            shiftMask[i] = i < C ? R - C + i : R + i - C;
-
-        const auto shifted = [&shiftMask] (const P& from, const P& to) { return __builtin_shuffle (from, to, shiftMask); };
+        const auto shifted = [] (const P& from, const P& to) { return shiftedIn<C> (from, to); };
 
         P y[(size_t) G], shiftBefore[(size_t) G], section[(size_t) G];
         const P aP = repeated (a);

@@ -102,3 +102,28 @@ using LaneMaskOf = std::conditional_t<laneCount<V> == 4, LaneMask4, LaneMask>;
     for Lanes). */
 template <typename V>
 using DoubleFrame = std::conditional_t<laneCount<V> == 1, Lanes, Lanes4>;
+
+/** A register of sections of C lanes each, shifted on by one section: the last
+    section of `from`, then every section of `to` but its last. */
+template <int C, typename P>
+inline P shiftedIn (P from, P to) noexcept
+{
+    constexpr int R = laneCount<P>;
+    static_assert (R == 2 * C || (R == 4 && C == 1), "a whole number of sections per register");
+
+#if defined(__clang__)
+    if constexpr (R == 2)
+        return __builtin_shufflevector (from, to, 1, 2);
+    else if constexpr (C == 1)
+        return __builtin_shufflevector (from, to, 3, 4, 5, 6);
+    else
+        return __builtin_shufflevector (from, to, 2, 3, 4, 5);
+#else
+    if constexpr (R == 2)
+        return __builtin_shuffle (from, to, LaneMask { 1, 2 });
+    else if constexpr (C == 1)
+        return __builtin_shuffle (from, to, LaneMask4 { 3, 4, 5, 6 });
+    else
+        return __builtin_shuffle (from, to, LaneMask4 { 2, 3, 4, 5 });
+#endif
+}

@@ -1,0 +1,142 @@
+// The models' sample loops are compiled for SSE2, the baseline every x86-64
+// processor has, and for AVX, chosen at run time where the processor and the system
+// offer it. Both round every operation alike (no fused multiply-add), so every path
+// this machine can run must give exactly the baseline's bits, on every model, path,
+// rate band and run length. Built for Windows too and run under Wine, where a vector
+// register spilled to a stack that MinGW does not align for it would crash.
+
+#include "../TestNames.h"
+#include "ModelTools.h"
+#include "dsp/ConcertHallReverb.h"
+#include "dsp/PlateReverb3.h"
+#include "dsp/RoomReverb.h"
+#include "dsp/ShimmerReverb.h"
+#include "dsp/Simd.h"
+#include "dsp/SpringReverb.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
+
+namespace
+{
+using namespace ModelTools;
+
+enum class Path
+{
+    stereoOn,
+    stereoOff,
+    mono
+};
+
+struct PathCase
+{
+    const char* model;
+    std::function<std::unique_ptr<ModuleModel> (float, Settings)> make;
+};
+
+template <typename Model>
+std::function<std::unique_ptr<ModuleModel> (float, Settings)> maker()
+{
+    return [] (float rate, Settings s) -> std::unique_ptr<ModuleModel> { return prepared<Model> (rate, s); };
+}
+
+/** A model's output on one path and vector path: a noise burst, clicks and silence
+    in blocks of changing length, with the tone and the reverb moved half-way. */
+Stereo render (const PathCase& c, Path path, float rate, Simd::Path simd)
+{
+    auto model = c.make (rate, Settings { path == Path::stereoOn ? 1.0f : 0.0f, 0.7f, 0.3f, 0.6f, 0.4f });
+    model->setSimdPath (simd);
+    EXPECT_EQ (model->getSimdPath(), simd);
+
+    const int length = 24000;
+    std::mt19937 generator (5);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    Stereo signal { std::vector<float> ((size_t) length), std::vector<float> ((size_t) length) };
+
+    for (int i = 0; i < length; ++i)
+    {
+        const bool burst = i < 3000;
+        signal.left[(size_t) i] = burst ? noise (generator) : (i % 4001 == 0 ? 0.7f : 0.0f);
+        signal.right[(size_t) i] = burst ? noise (generator) : (i % 3001 == 0 ? -0.6f : 0.0f);
+    }
+
+    juce::ScopedNoDenormals noDenormals;
+    const int blocks[] = { 512, 1, 77, 300, 4096, 13 };
+    const auto& slots = model->getSlots();
+
+    for (int start = 0, b = 0; start < length; ++b)
+    {
+        const int n = std::min (blocks[b % 6], length - start);
+
+        if (b == 8)
+        {
+            model->setParameter (slots.tone, 0.9f);
+            model->parameterChanged (slots.tone);
+            model->setParameter (slots.reverb, 0.4f);
+            model->parameterChanged (slots.reverb);
+        }
+
+        if (path == Path::mono)
+            model->processMono (signal.left.data() + start, n);
+        else
+            model->processStereo (signal.left.data() + start, signal.right.data() + start, n);
+
+        start += n;
+    }
+
+    return signal;
+}
+
+class SimdPaths : public testing::TestWithParam<PathCase>
+{};
+
+TEST_P (SimdPaths, EveryPathThisMachineRunsGivesTheBaselinesBits)
+{
+    if (! Simd::canRun (Simd::Path::avx))
+        GTEST_SKIP() << "this machine runs the SSE2 baseline only";
+
+    const auto& c = GetParam();
+
+    // Every rate band of the models' tables and reduced rates.
+    for (float rate : { 22050.0f, 32000.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f, 176400.0f, 192000.0f })
+    {
+        for (Path path : { Path::stereoOn, Path::stereoOff, Path::mono })
+        {
+            const auto baseline = render (c, path, rate, Simd::Path::baseline);
+            const auto avx = render (c, path, rate, Simd::Path::avx);
+            const auto bytes = baseline.left.size() * sizeof (float);
+
+            EXPECT_EQ (std::memcmp (baseline.left.data(), avx.left.data(), bytes), 0) << rate << " Hz, path " << (int) path;
+            EXPECT_EQ (std::memcmp (baseline.right.data(), avx.right.data(), bytes), 0) << rate << " Hz, path " << (int) path;
+        }
+    }
+}
+
+std::string pathCaseName (const testing::TestParamInfo<PathCase>& caseInfo)
+{
+    return TestNames::testName (caseInfo.param.model);
+}
+
+INSTANTIATE_TEST_SUITE_P (Models, SimdPaths,
+                          testing::Values (PathCase { "room", maker<RoomReverb>() }, PathCase { "hall", maker<ConcertHallReverb>() },
+                                           PathCase { "plate", maker<PlateReverb3>() }, PathCase { "spring", maker<SpringReverb>() },
+                                           PathCase { "shimmer", maker<ShimmerReverb>() }),
+                          pathCaseName);
+
+TEST (Simd, TheEnvironmentKeepsEveryModelOnTheBaseline)
+{
+    // The CTest entry that runs the DSP tests on the baseline sets DALVUNE_SIMD=sse2;
+    // every other run takes the best path this machine offers.
+    const char* forced = std::getenv ("DALVUNE_SIMD");
+    const bool baselineAsked = forced != nullptr && std::strcmp (forced, "sse2") == 0;
+    const auto expected = baselineAsked || ! Simd::canRun (Simd::Path::avx) ? Simd::Path::baseline : Simd::Path::avx;
+
+    EXPECT_EQ (Simd::bestPath(), expected);
+    EXPECT_EQ (prepared<PlateReverb3> (48000.0f)->getSimdPath(), expected);
+    EXPECT_TRUE (Simd::canRun (Simd::Path::baseline));
+}
+} // namespace
