@@ -11,16 +11,22 @@ namespace
 {
 /** Non-finite input (from a faulty plug-in upstream or a glitching interface) would
     stay in the reverb's memory for good: it counts as silence. Written without a
-    branch so that the compiler can vectorise it. */
-void replaceNonFinite (float* samples, int numSamples) noexcept
+    branch so that the compiler can vectorise it. Returns whether every sample is
+    (then) exactly zero, of either sign. */
+bool replaceNonFinite (float* samples, int numSamples) noexcept
 {
+    juce::uint32 any = 0;
+
     for (int i = 0; i < numSamples; ++i)
     {
         juce::uint32 bits;
         std::memcpy (&bits, samples + i, sizeof (bits));
         const bool finite = (bits & 0x7f800000u) != 0x7f800000u;
         samples[i] = finite ? samples[i] : 0.0f;
+        any |= finite ? bits & 0x7fffffffu : 0u;
     }
+
+    return any == 0;
 }
 
 /** out = (1 - gain) dry + gain out, as the bypass fade mixes each sample. */
@@ -154,10 +160,10 @@ void AudioEngine::process (juce::AudioBuffer<float>& buffer, int numIn, int numO
     if (right == nullptr)
         numOut = numIn = 1;
 
-    replaceNonFinite (left, numSamples);
+    bool silent = replaceNonFinite (left, numSamples);
 
     if (numIn > 1)
-        replaceNonFinite (right, numSamples);
+        silent = replaceNonFinite (right, numSamples) && silent;
 
     if (scratchLength == 0)
     {
@@ -191,7 +197,7 @@ void AudioEngine::process (juce::AudioBuffer<float>& buffer, int numIn, int numO
         if (samplesUntilSwitch > 0)
             length = juce::jmin (length, samplesUntilSwitch);
 
-        processChunk (left + start, right != nullptr ? right + start : nullptr, length, numIn, numOut, controls);
+        processChunk (left + start, right != nullptr ? right + start : nullptr, length, numIn, numOut, controls, silent);
 
         if (samplesUntilSwitch > 0)
             samplesUntilSwitch -= length;
@@ -286,7 +292,7 @@ void AudioEngine::pushControls (const Controls& controls, ModuleModel& target) n
 }
 
 void AudioEngine::processChunk (float* left, float* right, int numSamples, int numIn, int numOut,
-                                const Controls& controls) noexcept
+                                const Controls& controls, bool silent) noexcept
 {
     const bool stereoIn = numIn > 1;
     const bool stereoOut = numOut > 1;
@@ -315,6 +321,19 @@ void AudioEngine::processChunk (float* left, float* right, int numSamples, int n
     {
         cleanIdleMemory (numSamples, false, controls);
         return;
+    }
+
+    // Silence into a model at rest, engaged and without a fade or a crossfade: the
+    // block stays the zeros it came as, which is what the mix below would make of it.
+    if (silent && on && ! crossfadeActive && bypassTarget == 1.0f && bypassGain == 1.0f && bypassCounter >= rampLength)
+    {
+        pushControls (controls, *models[(size_t) activeModel]);
+
+        if (models[(size_t) activeModel]->restThrough (numSamples))
+        {
+            cleanIdleMemory (numSamples, true, controls);
+            return;
+        }
     }
 
     std::copy (left, left + numSamples, dryLeft.get());

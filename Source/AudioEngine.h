@@ -66,8 +66,9 @@ public:
     ModuleModel& getModel (int modelIndex) noexcept { return *models[(size_t) modelIndex]; }
 
 private:
-    /** The block path for at most scratchLength samples. */
-    void processChunk (float* left, float* right, int numSamples, int numIn, int numOut, const Controls&) noexcept;
+    /** The block path for at most scratchLength samples; `silent` when every input
+        sample is exactly zero. */
+    void processChunk (float* left, float* right, int numSamples, int numIn, int numOut, const Controls&, bool silent) noexcept;
 
     /** Configures every model from the controls. */
     void prepareModels (const Controls&);

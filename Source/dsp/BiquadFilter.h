@@ -48,9 +48,7 @@ public:
 
     void processStereo (double& l, double& r) override
     {
-        const Lanes y = step (Lanes { l, r });
-        l = y[0];
-        r = y[1];
+        throughLanes (l, r, [this] (Lanes frame) { return step (frame); });
     }
 
     void processMono (double& sample) override { sample = step (sample); }

@@ -48,9 +48,7 @@ public:
     /** One sample through the left and the right channel's chains. */
     void processStereo (double& l, double& r) override
     {
-        const Lanes y = step (Lanes { l, r }, LaneAccess::splat<Lanes> (coefficient));
-        l = y[0];
-        r = y[1];
+        throughLanes (l, r, [this] (Lanes x) { return step (x, LaneAccess::splat<Lanes> (coefficient)); });
     }
 
     /** The left channel's chain over `count` samples in place. */
@@ -148,9 +146,11 @@ private:
     static constexpr int sectionsInFlight = 6;
     static constexpr int pairsInFlight = 4;
 
-    /** Sections run packed at once where registers hold two or more: twelve fill
-        six SSE2 or three AVX registers with a single chain, six AVX registers with
-        a pair, and keep the step's latency covered. */
+    /** Sections run packed at once where registers hold two or more: twelve fill six
+        SSE2 registers with a single chain or six AVX registers with a pair; an AVX
+        register holds four sections of a single chain, and four of those (sixteen
+        sections) still leave registers for the rest of the step. Enough to keep the
+        step's latency covered. */
     static constexpr int packedSections = 12;
 
     /** Frames of a block taken into registers' layout at a time. */
@@ -204,9 +204,10 @@ private:
         if constexpr (perRegister >= 2)
         {
             using Register = std::conditional_t<Isa::registerLanes == 4, Lanes4, Lanes>;
-            constexpr int registers = packedSections / perRegister;
+            constexpr int registers = perRegister == 4 ? 4 : packedSections / perRegister;
+            constexpr int sections = registers * perRegister;
 
-            for (; first + packedSections <= last; first += packedSections)
+            for (; first + sections <= last; first += sections)
                 runPacked<registers, Register> (first, a, before, state, u, count);
         }
 

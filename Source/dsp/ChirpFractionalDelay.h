@@ -4,6 +4,8 @@
 #include "ModuleBase.h"
 #include "StereoStorage.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cstddef>
 
 /** A whole-sample delay followed by a first-order allpass (a + z^-1) / (1 + a z^-1)
@@ -64,9 +66,7 @@ public:
 
     void processStereo (double& left, double& right) override
     {
-        const Lanes frame = step (Lanes { left, right });
-        left = frame[0];
-        right = frame[1];
+        throughLanes (left, right, [this] (Lanes x) { return step (x); });
     }
 
     void processMono (double& sample) override { sample = step (sample); }
@@ -83,6 +83,75 @@ public:
         else
             return Lanes { stepChannel (buffer.left, stateLeft, x[0], w), stepChannel (buffer.right, stateRight, x[1], w) };
     }
+
+    /** The delay on frames of V (a double: the left channel; Lanes: both) with its
+        position and states in local variables, for loops; step() is the delay's own
+        step, and the position and states go back when the loop is done with it. */
+    template <typename V>
+    class Running
+    {
+    public:
+        explicit Running (ChirpFractionalDelay& d) noexcept
+            : delay (d), left (d.buffer.left), right (d.buffer.right), mask (d.mask), samples (d.delaySamples),
+              a (d.coefficient), index (d.writeIndex)
+        {
+            if constexpr (laneCount<V> == 1)
+                state = d.stateLeft;
+            else
+                state = Lanes { d.stateLeft, d.stateRight };
+        }
+
+        ~Running()
+        {
+            delay.writeIndex = index;
+
+            if constexpr (laneCount<V> == 1)
+            {
+                delay.stateLeft = state;
+            }
+            else
+            {
+                delay.stateLeft = state[0];
+                delay.stateRight = state[1];
+            }
+        }
+
+        V step (V x) noexcept
+        {
+            const int w = index & mask;
+            const int r = (w - samples) & mask;
+            index = (index + 1) & mask;
+            V v;
+
+            if constexpr (laneCount<V> == 1)
+            {
+                left[w] = x;
+                v = left[r];
+            }
+            else
+            {
+                left[w] = x[0];
+                right[w] = x[1];
+                v = Lanes { left[r], right[r] };
+            }
+
+            const V t = v - a * state;
+            const V out = t * a + state;
+            state = t;
+            return out;
+        }
+
+    private:
+        ChirpFractionalDelay& delay;
+        double* const left;
+        double* const right;
+        const int mask, samples;
+        const double a;
+        int index;
+        V state;
+
+        JUCE_DECLARE_NON_COPYABLE (Running)
+    };
 
 private:
     /** The stretched cascade's group delay at omega, in samples, kept within 0..limit. */

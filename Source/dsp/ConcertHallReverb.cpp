@@ -175,37 +175,31 @@ void ConcertHallReverb::restFor (int numSamples) noexcept
 //==============================================================================
 void ConcertHallReverb::processStereoSamples (float* left, float* right, int numSamples)
 {
-    useNetworkWidth (stereoOn ? 1 : 2);
-
-    if (stereoOn)
-        forEachRun (numSamples, [&] (auto, int start, int count) { processRun<double, Input::wide> (left + start, right + start, count); });
-    else
-        forEachRun (numSamples, [&] (auto, int start, int count) { processRun<Lanes, Input::stereo> (left + start, right + start, count); });
+    runNetworks (*this, left, right, numSamples);
 }
 
 void ConcertHallReverb::processMonoSamples (float* samples, int numSamples)
 {
-    useNetworkWidth (1);
-    forEachRun (numSamples, [&] (auto, int start, int count) { processRun<double, Input::mono> (samples + start, nullptr, count); });
+    runNetworks (*this, samples, nullptr, numSamples);
 }
 
-template <typename V, ConcertHallReverb::Input input>
+template <typename Isa, typename V, ModuleModel::NetworkInput input>
 void ConcertHallReverb::processRun (float* left, float* right, int count) noexcept
 {
     constexpr int W = laneCount<V>;
-    constexpr bool wide = input == Input::wide;
-    constexpr int outputs = input == Input::mono ? 1 : 2;
+    constexpr bool wide = input == NetworkInput::wide;
+    constexpr int outputs = input == NetworkInput::mono ? 1 : 2;
     double* h1 = work.firstInput.data();
     double* h2 = work.secondInput.data();
 
     for (int n = 0; n < count; ++n)
     {
-        if constexpr (input == Input::wide)
+        if constexpr (input == NetworkInput::wide)
         {
             h1[n] = (double) left[n];
             h2[n] = (double) right[n];
         }
-        else if constexpr (input == Input::stereo)
+        else if constexpr (input == NetworkInput::stereo)
         {
             h1[2 * n] = h2[2 * n] = (double) left[n];
             h1[2 * n + 1] = h2[2 * n + 1] = (double) right[n];

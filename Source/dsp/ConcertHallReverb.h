@@ -55,18 +55,10 @@ protected:
     void restFor (int numSamples) noexcept override;
 
 private:
-    /** What the tank takes from a block: StereoOn's left input into its first half and
-        right input into its second, each channel through a tank of its own, or the
-        one channel of a mono block into both halves. */
-    enum class Input
-    {
-        wide,
-        stereo,
-        mono
-    };
+    friend class ModuleModel; // runNetworks
 
     /** One run of the tank on frames of V (double: one tank, Lanes: two). */
-    template <typename V, Input input>
+    template <typename Isa, typename V, NetworkInput input>
     void processRun (float* left, float* right, int count) noexcept;
 
     /** Calls f on every building block of the model. */

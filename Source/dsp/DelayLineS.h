@@ -39,9 +39,7 @@ public:
 
     void processStereo (double& left, double& right) override
     {
-        const Lanes frame = step (Lanes { left, right });
-        left = frame[0];
-        right = frame[1];
+        throughLanes (left, right, [this] (Lanes x) { return step (x); });
     }
 
     /** One frame in, the oldest frame out. */

@@ -41,9 +41,7 @@ public:
 
     void processStereo (double& left, double& right) override
     {
-        const Lanes frame = step (Lanes { left, right });
-        left = frame[0];
-        right = frame[1];
+        throughLanes (left, right, [this] (Lanes x) { return step (x); });
     }
 
     /** One frame: each channel through the scalar step. */

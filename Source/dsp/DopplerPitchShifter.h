@@ -69,9 +69,7 @@ public:
 
     void processStereo (double& left, double& right) noexcept
     {
-        const Lanes out = step (Lanes { left, right });
-        left = out[0];
-        right = out[1];
+        throughLanes (left, right, [this] (Lanes x) { return step (x); });
     }
 
     void processMono (double& sample) noexcept { sample = step (sample); }

@@ -127,3 +127,13 @@ inline P shiftedIn (P from, P to) noexcept
         return __builtin_shuffle (from, to, LaneMask4 { 2, 3, 4, 5 });
 #endif
 }
+
+/** A left and a right sample through a step that takes both as the lanes of one
+    frame: the per-sample stereo call of a block written over frames. */
+template <typename Step>
+inline void throughLanes (double& left, double& right, Step&& step)
+{
+    const Lanes y = step (Lanes { left, right });
+    left = y[0];
+    right = y[1];
+}

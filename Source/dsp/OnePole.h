@@ -5,7 +5,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <cmath>
+#include <cstddef>
+#include <utility>
 
 /** First-order low-pass, y = (1 - p) x + p y[n-1] with p = exp (-2 pi fc / fs), with a
     state per channel (up to four). The high-pass forms return x - y and update the
@@ -117,21 +120,38 @@ public:
         JUCE_DECLARE_NON_COPYABLE (Running)
     };
 
+    /** Running filters for every filter of an array, one each. */
+    template <typename V, size_t N>
+    class RunningEach
+    {
+    public:
+        template <typename Filter>
+        explicit RunningEach (std::array<Filter, N>& filters) noexcept : RunningEach (filters, std::make_index_sequence<N> {})
+        {
+        }
+
+        Running<V>& operator[] (size_t i) noexcept { return running[i]; }
+
+    private:
+        template <typename Filter, size_t... I>
+        RunningEach (std::array<Filter, N>& filters, std::index_sequence<I...>) noexcept : running { Running<V> (filters[I])... }
+        {
+        }
+
+        Running<V> running[N];
+    };
+
     double lowPassMono (double x) noexcept { return lowPass (x); }
     double highPassMono (double x) noexcept { return highPass (x); }
 
     void lowPassStereo (double& left, double& right) noexcept
     {
-        const Lanes y = lowPass (Lanes { left, right });
-        left = y[0];
-        right = y[1];
+        throughLanes (left, right, [this] (Lanes x) { return lowPass (x); });
     }
 
     void highPassStereo (double& left, double& right) noexcept
     {
-        const Lanes y = highPass (Lanes { left, right });
-        left = y[0];
-        right = y[1];
+        throughLanes (left, right, [this] (Lanes x) { return highPass (x); });
     }
 
 protected:

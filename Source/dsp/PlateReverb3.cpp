@@ -175,18 +175,12 @@ void PlateReverb3::restFor (int numSamples) noexcept
 //==============================================================================
 void PlateReverb3::processStereoSamples (float* left, float* right, int numSamples)
 {
-    useNetworkWidth (stereoOn ? 1 : 2);
-
-    if (stereoOn)
-        forEachRun (numSamples, [&] (auto isa, int start, int count) { processRun<decltype (isa), double, Input::wide> (left + start, right + start, count); });
-    else
-        forEachRun (numSamples, [&] (auto isa, int start, int count) { processRun<decltype (isa), Lanes, Input::stereo> (left + start, right + start, count); });
+    runNetworks (*this, left, right, numSamples);
 }
 
 void PlateReverb3::processMonoSamples (float* samples, int numSamples)
 {
-    useNetworkWidth (1);
-    forEachRun (numSamples, [&] (auto isa, int start, int count) { processRun<decltype (isa), double, Input::mono> (samples + start, nullptr, count); });
+    runNetworks (*this, samples, nullptr, numSamples);
 }
 
 template <typename Isa, typename V>
@@ -200,16 +194,15 @@ void PlateReverb3::splitBands (double* frames, int count) noexcept
     const double reducedGain = (double) decimation;
     int r = 0;
 
-    // Both bands' first filters side by side on the input, the rest of the band above
-    // 10 kHz, and which samples the reduced-rate section takes.
+    // Both bands' first filters side by side on the input, and which samples the
+    // reduced-rate section takes.
     {
-        typename SymmetricIirFilter<4>::template RunningPair<V> splitters (lowSplit1, highSplit1);
-        typename CrossHigh10k::template Running<V> upper (highSplit2);
+        typename SymmetricIirFilter<4>::template RunningPair<V> first (lowSplit1, highSplit1);
 
         for (int n = 0; n < count; ++n)
         {
             const V x = LaneAccess::load<V> (frames + n * W);
-            const auto both = splitters.step (x, x);
+            const auto both = first.step (x, x);
 
             decimationCounter &= decimationMask;
             reducedStep[(size_t) n] = decimationCounter == 0;
@@ -218,15 +211,18 @@ void PlateReverb3::splitBands (double* frames, int count) noexcept
             if (reducedStep[(size_t) n])
                 LaneAccess::store (reduced + W * r++, Pair::first (both));
 
-            LaneAccess::store (high + n * W, highBandDelay.step (upper.step (Pair::second (both))));
+            LaneAccess::store (high + n * W, Pair::second (both));
         }
     }
 
     dispersion.processBlock<V, Isa> (reduced, r);
     r = 0;
 
+    // Both bands' second filters side by side, the band above 10 kHz delayed to stay
+    // with the dispersed one.
     {
-        typename CrossLow10k::template Running<V> lower (lowSplit2);
+        typename SymmetricIirFilter<4>::template RunningPair<V> second (lowSplit2, highSplit2);
+        ChirpFractionalDelay::Running<V> delay (highBandDelay);
 
         for (int n = 0; n < count; ++n)
         {
@@ -235,34 +231,19 @@ void PlateReverb3::splitBands (double* frames, int count) noexcept
             if (reducedStep[(size_t) n])
                 band = LaneAccess::load<V> (reduced + W * r++) * reducedGain;
 
-            LaneAccess::store (frames + n * W, LaneAccess::load<V> (high + n * W) + lower.step (band));
+            const auto both = second.step (band, LaneAccess::load<V> (high + n * W));
+            LaneAccess::store (frames + n * W, delay.step (Pair::second (both)) + Pair::first (both));
         }
     }
 }
 
-template <typename Isa, typename V, PlateReverb3::Input input>
+template <typename Isa, typename V, ModuleModel::NetworkInput input>
 void PlateReverb3::processRun (float* left, float* right, int count) noexcept
 {
-    constexpr int W = laneCount<V>;
-    constexpr int outputs = input == Input::mono ? 1 : 2;
+    constexpr int outputs = input == NetworkInput::mono ? 1 : 2;
     double* x = work.input.data();
 
-    for (int n = 0; n < count; ++n)
-    {
-        if constexpr (input == Input::wide)
-        {
-            x[n] = ((double) left[n] + (double) right[n]) * 0.5;
-        }
-        else if constexpr (input == Input::stereo)
-        {
-            x[2 * n] = (double) left[n];
-            x[2 * n + 1] = (double) right[n];
-        }
-        else
-        {
-            x[n] = (double) left[n];
-        }
-    }
+    takeInput<input> (left, right, x, count);
 
     splitBands<Isa, V> (x, count);
     inputHighPass.highPass<V> (x, count);
@@ -280,24 +261,14 @@ void PlateReverb3::processRun (float* left, float* right, int count) noexcept
         loopAllpass[k + 4].process<V> (ring.stage (k), count);
     }
 
-    // Tone: the low-passed signal blended back towards the whole, the four stages
-    // side by side.
+    // Tone: the low-passed signal blended back towards the whole.
     {
-        OnePole::Running<V> tone[] { OnePole::Running<V> (loopLowPass[0]), OnePole::Running<V> (loopLowPass[1]),
-                                     OnePole::Running<V> (loopLowPass[2]), OnePole::Running<V> (loopLowPass[3]) };
+        OnePole::RunningEach<V, 4> tone (loopLowPass);
 
-        for (int n = 0; n < count; ++n)
-        {
-            const double t = (double) run.smoothed[(size_t) n];
-
-            for (size_t k = 0; k < 4; ++k)
-            {
-                double* frame = ring.stage (k) + n * W;
-                const V v = LaneAccess::load<V> (frame);
-                const V l = tone[k].lowPass (v);
-                LaneAccess::store (frame, l + (v - l) * t);
-            }
-        }
+        ring.eachFrame<V> (count, [&] (size_t k, V v, int n) {
+            const V l = tone[k].lowPass (v);
+            return l + (v - l) * (double) run.smoothed[(size_t) n];
+        });
     }
 
     double* wet = work.wet.data();
@@ -307,17 +278,11 @@ void PlateReverb3::processRun (float* left, float* right, int count) noexcept
     {
         ring.addTap<V, outputs> (k, layout.tapLeft[k], leftWeights[k], 0, wet, count);
 
-        if constexpr (input == Input::wide)
+        if constexpr (input == NetworkInput::wide)
             ring.addTap<V, outputs> (k, layout.tapRight[k], rightWeights[k], 1, wet, count);
     }
 
     ring.finish<V> (count);
 
-    for (int i = 0; i < outputs * count; ++i)
-        wet[i] *= wetScale;
-
-    if constexpr (outputs == 2)
-        mixOutput<Lanes> (wet, left, right, count);
-    else
-        mixOutput<double> (wet, left, right, count);
+    finishWet<input> (wet, wetScale, left, right, count);
 }

@@ -55,18 +55,11 @@ protected:
     void restFor (int numSamples) noexcept override;
 
 private:
-    /** What the network takes from a block: StereoOn's mean of both channels, each
-        channel through a network of its own, or the one channel of a mono block. */
-    enum class Input
-    {
-        wide,
-        stereo,
-        mono
-    };
+    friend class ModuleModel; // runNetworks
 
     /** One run of the network on frames of V (double: one network, Lanes: two),
         compiled for the instruction set Isa (see Simd.h). */
-    template <typename Isa, typename V, Input input>
+    template <typename Isa, typename V, NetworkInput input>
     void processRun (float* left, float* right, int count) noexcept;
 
     /** The band split B(x) of the run's input frames, in place: nothing in it depends

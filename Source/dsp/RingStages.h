@@ -64,6 +64,24 @@ public:
         }
     }
 
+    /** Calls frame (k, v, n) on every stage k's signal v at every sample n of the
+        run, a sample at a time with the stages side by side, and puts back what it
+        returns: for the stages' own filters, whose states recur sample by sample. */
+    template <typename V, typename F>
+    void eachFrame (int count, F&& frame) noexcept
+    {
+        constexpr int W = laneCount<V>;
+
+        for (int n = 0; n < count; ++n)
+        {
+            for (size_t k = 0; k < numStages; ++k)
+            {
+                double* at = stage (k) + n * W;
+                LaneAccess::store (at, frame (k, LaneAccess::load<V> (at), n));
+            }
+        }
+    }
+
     /** Stage k's signal for the run. */
     double* stage (size_t k) noexcept { return stages[k].data(); }
 

@@ -150,46 +150,24 @@ void RoomReverb::restFor (int numSamples) noexcept
 //==============================================================================
 void RoomReverb::processStereoSamples (float* left, float* right, int numSamples)
 {
-    useNetworkWidth (stereoOn ? 1 : 2);
-
-    if (stereoOn)
-        forEachRun (numSamples, [&] (auto, int start, int count) { processRun<double, Input::wide> (left + start, right + start, count); });
-    else
-        forEachRun (numSamples, [&] (auto, int start, int count) { processRun<Lanes, Input::stereo> (left + start, right + start, count); });
+    runNetworks (*this, left, right, numSamples);
 }
 
 void RoomReverb::processMonoSamples (float* samples, int numSamples)
 {
-    useNetworkWidth (1);
-    forEachRun (numSamples, [&] (auto, int start, int count) { processRun<double, Input::mono> (samples + start, nullptr, count); });
+    runNetworks (*this, samples, nullptr, numSamples);
 }
 
-template <typename V, RoomReverb::Input input>
+template <typename Isa, typename V, ModuleModel::NetworkInput input>
 void RoomReverb::processRun (float* left, float* right, int count) noexcept
 {
-    constexpr int W = laneCount<V>;
-    constexpr bool wide = input == Input::wide;
-    constexpr int outputs = input == Input::mono ? 1 : 2;
+    constexpr bool wide = input == NetworkInput::wide;
+    constexpr int outputs = input == NetworkInput::mono ? 1 : 2;
     double* a = work.inputA.data();
     double* b = work.inputB.data();
     double* wet = work.wet.data();
 
-    for (int n = 0; n < count; ++n)
-    {
-        if constexpr (input == Input::wide)
-        {
-            a[n] = ((double) left[n] + (double) right[n]) * 0.5;
-        }
-        else if constexpr (input == Input::stereo)
-        {
-            a[2 * n] = (double) left[n];
-            a[2 * n + 1] = (double) right[n];
-        }
-        else
-        {
-            a[n] = (double) left[n];
-        }
-    }
+    takeInput<input> (left, right, a, count);
 
     inputHighPass.highPass<V> (a, count);
     inputLowPass.lowPass<V> (a, count);
@@ -236,26 +214,14 @@ void RoomReverb::processRun (float* left, float* right, int count) noexcept
     for (size_t k = 0; k < 4; ++k)
         loopAllpass[k].process<V> (ring.stage (k), count);
 
-    // Damping: band-limited, then blended back towards the whole by the tone, the
-    // four stages side by side.
+    // Damping: band-limited, then blended back towards the whole by the tone.
     {
-        OnePole::Running<V> lows[] { OnePole::Running<V> (loopLowPass[0]), OnePole::Running<V> (loopLowPass[1]),
-                                     OnePole::Running<V> (loopLowPass[2]), OnePole::Running<V> (loopLowPass[3]) };
-        OnePole::Running<V> highs[] { OnePole::Running<V> (loopHighPass[0]), OnePole::Running<V> (loopHighPass[1]),
-                                      OnePole::Running<V> (loopHighPass[2]), OnePole::Running<V> (loopHighPass[3]) };
+        OnePole::RunningEach<V, 4> lows (loopLowPass), highs (loopHighPass);
 
-        for (int n = 0; n < count; ++n)
-        {
-            const double t = (double) run.smoothed[(size_t) n];
-
-            for (size_t k = 0; k < 4; ++k)
-            {
-                double* frame = ring.stage (k) + n * W;
-                const V v = LaneAccess::load<V> (frame);
-                const V l = lows[k].lowPass (highs[k].highPass (v));
-                LaneAccess::store (frame, l + (v - l) * t);
-            }
-        }
+        ring.eachFrame<V> (count, [&] (size_t k, V v, int n) {
+            const V l = lows[k].lowPass (highs[k].highPass (v));
+            return l + (v - l) * (double) run.smoothed[(size_t) n];
+        });
     }
 
     for (size_t k = 0; k < 4; ++k)
@@ -268,11 +234,5 @@ void RoomReverb::processRun (float* left, float* right, int count) noexcept
 
     ring.finish<V> (count);
 
-    for (int i = 0; i < outputs * count; ++i)
-        wet[i] *= wetScale;
-
-    if constexpr (outputs == 2)
-        mixOutput<Lanes> (wet, left, right, count);
-    else
-        mixOutput<double> (wet, left, right, count);
+    finishWet<input> (wet, wetScale, left, right, count);
 }

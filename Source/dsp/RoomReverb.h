@@ -48,18 +48,10 @@ protected:
     void restFor (int numSamples) noexcept override;
 
 private:
-    /** What the ring takes from a block: StereoOn's mean of both channels through
-        two diffuser chains that feed alternate stages, each channel through a ring of
-        its own, or the one channel of a mono block. */
-    enum class Input
-    {
-        wide,
-        stereo,
-        mono
-    };
+    friend class ModuleModel; // runNetworks
 
     /** One run of the network on frames of V (double: one ring, Lanes: two). */
-    template <typename V, Input input>
+    template <typename Isa, typename V, NetworkInput input>
     void processRun (float* left, float* right, int count) noexcept;
 
     /** Calls f on every building block of the model. */

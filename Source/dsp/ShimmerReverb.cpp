@@ -126,45 +126,24 @@ void ShimmerReverb::restFor (int numSamples) noexcept
 //==============================================================================
 void ShimmerReverb::processStereoSamples (float* left, float* right, int numSamples)
 {
-    useNetworkWidth (stereoOn ? 1 : 2);
-
-    if (stereoOn)
-        forEachRun (numSamples, [&] (auto, int start, int count) { processRun<double, Input::wide> (left + start, right + start, count); });
-    else
-        forEachRun (numSamples, [&] (auto, int start, int count) { processRun<Lanes, Input::stereo> (left + start, right + start, count); });
+    runNetworks (*this, left, right, numSamples);
 }
 
 void ShimmerReverb::processMonoSamples (float* samples, int numSamples)
 {
-    useNetworkWidth (1);
-    forEachRun (numSamples, [&] (auto, int start, int count) { processRun<double, Input::mono> (samples + start, nullptr, count); });
+    runNetworks (*this, samples, nullptr, numSamples);
 }
 
-template <typename V, ShimmerReverb::Input input>
+template <typename Isa, typename V, ModuleModel::NetworkInput input>
 void ShimmerReverb::processRun (float* left, float* right, int count) noexcept
 {
     constexpr int W = laneCount<V>;
-    constexpr int outputs = input == Input::mono ? 1 : 2;
+    constexpr int outputs = input == NetworkInput::mono ? 1 : 2;
     double* x = work.input.data();
     double* s = work.shifted.data();
     double* wet = work.wet.data();
 
-    for (int n = 0; n < count; ++n)
-    {
-        if constexpr (input == Input::wide)
-        {
-            x[n] = ((double) left[n] + (double) right[n]) * 0.5;
-        }
-        else if constexpr (input == Input::stereo)
-        {
-            x[2 * n] = (double) left[n];
-            x[2 * n + 1] = (double) right[n];
-        }
-        else
-        {
-            x[n] = (double) left[n];
-        }
-    }
+    takeInput<input> (left, right, x, count);
 
     // The input joined by its copy an octave up, freed of DC.
     shifter.process<V> (x, s, count);
@@ -184,27 +163,15 @@ void ShimmerReverb::processRun (float* left, float* right, int count) noexcept
     for (size_t k = 0; k < 4; ++k)
         loopAllpass[k].process<V> (ring.stage (k), count);
 
-    // Tone stage: the 70 Hz to 4 kHz band, blended back towards the whole, the four
-    // loops side by side.
+    // Tone stage: the 70 Hz to 4 kHz band, blended back towards the whole.
     {
-        OnePole::Running<V> lows[] { OnePole::Running<V> (toneLowPass[0]), OnePole::Running<V> (toneLowPass[1]),
-                                     OnePole::Running<V> (toneLowPass[2]), OnePole::Running<V> (toneLowPass[3]) };
-        OnePole::Running<V> highs[] { OnePole::Running<V> (toneHighPass[0]), OnePole::Running<V> (toneHighPass[1]),
-                                      OnePole::Running<V> (toneHighPass[2]), OnePole::Running<V> (toneHighPass[3]) };
+        OnePole::RunningEach<V, 4> lows (toneLowPass), highs (toneHighPass);
 
-        for (int n = 0; n < count; ++n)
-        {
-            const double t = (double) run.smoothed[(size_t) n];
-
-            for (size_t k = 0; k < 4; ++k)
-            {
-                double* frame = ring.stage (k) + n * W;
-                const V whole = LaneAccess::load<V> (frame);
-                const V e = lows[k].lowPass (whole);
-                const V band = e - highs[k].lowPass (e);
-                LaneAccess::store (frame, band + t * (whole - band));
-            }
-        }
+        ring.eachFrame<V> (count, [&] (size_t k, V whole, int n) {
+            const V e = lows[k].lowPass (whole);
+            const V band = e - highs[k].lowPass (e);
+            return band + (double) run.smoothed[(size_t) n] * (whole - band);
+        });
     }
 
     std::fill_n (wet, outputs * count, 0.0);
@@ -213,17 +180,11 @@ void ShimmerReverb::processRun (float* left, float* right, int count) noexcept
     {
         ring.addTap<V, outputs> (k, layout.outTap[k], tapWeight[k], 0, wet, count);
 
-        if constexpr (input == Input::wide)
+        if constexpr (input == NetworkInput::wide)
             ring.addTap<V, outputs> (k, layout.outTap[k + 4], tapWeight[k], 1, wet, count);
     }
 
     ring.finish<V> (count);
 
-    for (int i = 0; i < outputs * count; ++i)
-        wet[i] *= wetScale;
-
-    if constexpr (outputs == 2)
-        mixOutput<Lanes> (wet, left, right, count);
-    else
-        mixOutput<double> (wet, left, right, count);
+    finishWet<input> (wet, wetScale, left, right, count);
 }

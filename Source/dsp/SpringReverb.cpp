@@ -501,6 +501,7 @@ void SpringReverb::processRun (float* left, float* right, int count) noexcept
         OnePole::Running<V> highPass (highHighPass);
         typename CrossLow10k::template Running<V> lowIn (cascadeLowIn);
         typename CrossHigh10k::template Running<V> bypassIn (bypassHighIn), bypassOut (bypassHighOut);
+        ChirpFractionalDelay::Running<H> bypass1 (bypassDelay1), bypass2 (bypassDelay2);
 
         for (int i = 0; i < count; ++i)
         {
@@ -520,7 +521,7 @@ void SpringReverb::processRun (float* left, float* right, int count) noexcept
 
             // The band above 10 kHz goes around the cascade, delayed to stay with it.
             z = bypassOut.step (bypassIn.step (z));
-            store (high, i, Half::join (bypassDelay1.step (Half::first (z)), bypassDelay2.step (Half::second (z))));
+            store (high, i, Half::join (bypass1.step (Half::first (z)), bypass2.step (Half::second (z))));
         }
 
         LaneAccess::store (highReturn, previous);

@@ -68,48 +68,15 @@ public:
 
     void processStereo (double& l, double& r) override
     {
-        const Lanes output = step (Lanes { l, r });
-        l = output[0];
-        r = output[1];
+        throughLanes (l, r, [this] (Lanes frame) { return step (frame); });
     }
 
     /** One frame, each channel of V on its own history with the scalar arithmetic. */
     template <typename V>
     V step (V input) noexcept
     {
-        const auto& c = coefficients->c;
-        const auto& d = coefficients->d;
-
-        put (x, 0, input);
-        V sum {};
-
-        for (int k = 0; k < numFeedForward; ++k)
-        {
-            const V newer = k == 0 ? input : get<V> (x, k);
-
-            if (k < Order - k)
-                sum = sum + c[(size_t) k] * (newer + get<V> (x, Order - k));
-            else
-                sum = sum + c[(size_t) k] * newer;
-        }
-
-        for (int k = 1; k <= Order; ++k)
-            sum = sum + d[(size_t) k - 1] * get<V> (y, k);
-
-        const V flushed = sum + 1.0e-20;
-        const V output = flushed - 1.0e-20;
-
-        // Unrolled, so that the compiler moves the few values in registers instead of
-        // calling memmove for them on every sample.
-#pragma GCC unroll 16
-        for (int k = Order; k > 0; --k)
-        {
-            put (x, k, get<V> (x, k - 1));
-            put (y, k, get<V> (y, k - 1));
-        }
-
-        put (y, 1, output);
-        return output;
+        Running<V> running (*this);
+        return running.step (input);
     }
 
     /** The filter on frames of V with its history in local variables (registers, in
@@ -141,31 +108,7 @@ public:
         V step (V input) noexcept
         {
             x[0] = input;
-            V sum {};
-
-            for (int k = 0; k < numFeedForward; ++k)
-            {
-                if (k < Order - k)
-                    sum = sum + c[(size_t) k] * (x[k] + x[Order - k]);
-                else
-                    sum = sum + c[(size_t) k] * x[k];
-            }
-
-            for (int k = 1; k <= Order; ++k)
-                sum = sum + d[(size_t) k - 1] * y[k];
-
-            const V flushed = sum + 1.0e-20;
-            const V output = flushed - 1.0e-20;
-
-#pragma GCC unroll 16
-            for (int k = Order; k > 0; --k)
-            {
-                x[k] = x[k - 1];
-                y[k] = y[k - 1];
-            }
-
-            y[1] = output;
-            return output;
+            return recurse (x, y, c.data(), d.data());
         }
 
     private:
@@ -217,31 +160,7 @@ public:
         P step (V a, V b) noexcept
         {
             x[0] = HalfFrame<P>::join (a, b);
-            P sum {};
-
-            for (int k = 0; k < numFeedForward; ++k)
-            {
-                if (k < Order - k)
-                    sum = sum + c[k] * (x[k] + x[Order - k]);
-                else
-                    sum = sum + c[k] * x[k];
-            }
-
-            for (int k = 1; k <= Order; ++k)
-                sum = sum + d[k - 1] * y[k];
-
-            const P flushed = sum + 1.0e-20;
-            const P output = flushed - 1.0e-20;
-
-#pragma GCC unroll 16
-            for (int k = Order; k > 0; --k)
-            {
-                x[k] = x[k - 1];
-                y[k] = y[k - 1];
-            }
-
-            y[1] = output;
-            return output;
+            return recurse (x, y, c, d);
         }
 
     private:
@@ -267,6 +186,42 @@ public:
     }
 
     const Coefficients& getCoefficients() const noexcept { return *coefficients; }
+
+    /** One step of the difference equation on the histories x and y, whose frame 0 of
+        x holds the new input, with coefficients c and d (scalars, or a vector per
+        lane): the sum in the order the class comment gives, the flush, and the
+        histories moved on by one. */
+    template <typename P, typename C>
+    static P recurse (P* x, P* y, const C* c, const C* d) noexcept
+    {
+        P sum {};
+
+        for (int k = 0; k < numFeedForward; ++k)
+        {
+            if (k < Order - k)
+                sum = sum + c[k] * (x[k] + x[Order - k]);
+            else
+                sum = sum + c[k] * x[k];
+        }
+
+        for (int k = 1; k <= Order; ++k)
+            sum = sum + d[k - 1] * y[k];
+
+        const P flushed = sum + 1.0e-20;
+        const P output = flushed - 1.0e-20;
+
+        // Unrolled, so that the compiler moves the few values in registers instead of
+        // calling memmove for them on every sample.
+#pragma GCC unroll 16
+        for (int k = Order; k > 0; --k)
+        {
+            x[k] = x[k - 1];
+            y[k] = y[k - 1];
+        }
+
+        y[1] = output;
+        return output;
+    }
 
 private:
     /** Frame k of a history holds every channel's input (x) or output (y) k samples

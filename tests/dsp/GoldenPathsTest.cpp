@@ -3,58 +3,25 @@
 // optimisation that changes a single rounding shows here.
 
 #include "../TestNames.h"
+#include "EveryModel.h"
 #include "GoldenRender.h"
-#include "ModelTools.h"
-#include "dsp/ConcertHallReverb.h"
-#include "dsp/PlateReverb3.h"
-#include "dsp/RoomReverb.h"
-#include "dsp/ShimmerReverb.h"
-#include "dsp/SpringReverb.h"
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 namespace
 {
 using namespace ModelTools;
 
-enum class Path
-{
-    stereoOn,
-    stereoOff,
-    mono
-};
-
 struct GoldenCase
 {
-    const char* model;
-    std::function<std::unique_ptr<ModuleModel> (float rate, Settings)> make;
+    NamedModel model;
     Path path;
     float rate;
 };
 
-template <typename Model>
-std::function<std::unique_ptr<ModuleModel> (float, Settings)> maker()
-{
-    return [] (float rate, Settings s) -> std::unique_ptr<ModuleModel> { return prepared<Model> (rate, s); };
-}
-
-const char* pathName (Path path)
-{
-    switch (path)
-    {
-        case Path::stereoOn: return "stereo_on";
-        case Path::stereoOff: return "stereo_off";
-        case Path::mono: return "mono";
-    }
-
-    return "";
-}
-
 std::string goldenCaseName (const testing::TestParamInfo<GoldenCase>& info)
 {
-    return TestNames::testName (std::string (info.param.model) + " " + pathName (info.param.path) + " "
+    return TestNames::testName (std::string (info.param.model.name) + " " + pathName (info.param.path) + " "
                                 + std::to_string ((int) info.param.rate));
 }
 
@@ -65,7 +32,7 @@ TEST_P (GoldenPaths, RenderAsStored)
 {
     const auto& c = GetParam();
     Settings settings { c.path == Path::stereoOn ? 1.0f : 0.0f, 0.6f, 0.4f, 0.5f, 0.5f };
-    auto model = c.make (c.rate, settings);
+    auto model = c.model.make (c.rate, settings);
 
     // Different left and right input, so that a path mixing the channels shows it.
     auto left = impulse (6000);
@@ -82,7 +49,7 @@ TEST_P (GoldenPaths, RenderAsStored)
     if (out.right.empty())
         out.right.assign (out.left.size(), 0.0f);
 
-    GoldenRender::check (juce::String (c.model) + "-" + pathName (c.path) + "-" + juce::String ((int) c.rate), out.left, out.right);
+    GoldenRender::check (juce::String (c.model.name) + "-" + pathName (c.path) + "-" + juce::String ((int) c.rate), out.left, out.right);
 }
 
 std::vector<GoldenCase> allCases()
@@ -90,16 +57,9 @@ std::vector<GoldenCase> allCases()
     std::vector<GoldenCase> cases;
 
     for (float rate : { 44100.0f, 48000.0f })
-    {
         for (Path path : { Path::stereoOn, Path::stereoOff, Path::mono })
-        {
-            cases.push_back ({ "room", maker<RoomReverb>(), path, rate });
-            cases.push_back ({ "hall", maker<ConcertHallReverb>(), path, rate });
-            cases.push_back ({ "plate", maker<PlateReverb3>(), path, rate });
-            cases.push_back ({ "spring", maker<SpringReverb>(), path, rate });
-            cases.push_back ({ "shimmer", maker<ShimmerReverb>(), path, rate });
-        }
-    }
+            for (const auto& model : everyModel())
+                cases.push_back ({ model, path, rate });
 
     return cases;
 }

@@ -4,17 +4,11 @@
 // state it rested in.
 
 #include "../TestNames.h"
-#include "ModelTools.h"
-#include "dsp/ConcertHallReverb.h"
-#include "dsp/PlateReverb3.h"
-#include "dsp/RoomReverb.h"
-#include "dsp/ShimmerReverb.h"
-#include "dsp/SpringReverb.h"
+#include "EveryModel.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <random>
 
@@ -22,26 +16,12 @@ namespace
 {
 using namespace ModelTools;
 
-enum class Path
-{
-    stereoOn,
-    stereoOff,
-    mono
-};
-
 struct RestCase
 {
-    const char* model;
-    std::function<std::unique_ptr<ModuleModel> (float, Settings)> make;
+    NamedModel model;
     Path path;
     float rate;
 };
-
-template <typename Model>
-std::function<std::unique_ptr<ModuleModel> (float, Settings)> maker()
-{
-    return [] (float rate, Settings s) -> std::unique_ptr<ModuleModel> { return prepared<Model> (rate, s); };
-}
 
 constexpr int blockSize = 512;
 
@@ -53,7 +33,7 @@ struct Track
         Settings settings;
         settings.stereoOn = c.path == Path::stereoOn ? 1.0f : 0.0f;
         settings.reverb = 0.0f; // the shortest decay, so that a test reaches the rest soon
-        model = c.make (c.rate, settings);
+        model = c.model.make (c.rate, settings);
         model->setRestAfter (restAfter);
     }
 
@@ -120,8 +100,7 @@ struct Track
 
 std::string restCaseName (const testing::TestParamInfo<RestCase>& info)
 {
-    const char* paths[] = { "stereo_on", "stereo_off", "mono" };
-    return TestNames::testName (std::string (info.param.model) + " " + paths[(int) info.param.path] + " "
+    return TestNames::testName (std::string (info.param.model.name) + " " + pathName (info.param.path) + " "
                                 + std::to_string ((int) info.param.rate));
 }
 
@@ -293,16 +272,9 @@ std::vector<RestCase> allCases()
     std::vector<RestCase> cases;
 
     for (float rate : { 44100.0f, 48000.0f })
-    {
         for (Path path : { Path::stereoOn, Path::stereoOff, Path::mono })
-        {
-            cases.push_back ({ "room", maker<RoomReverb>(), path, rate });
-            cases.push_back ({ "hall", maker<ConcertHallReverb>(), path, rate });
-            cases.push_back ({ "plate", maker<PlateReverb3>(), path, rate });
-            cases.push_back ({ "spring", maker<SpringReverb>(), path, rate });
-            cases.push_back ({ "shimmer", maker<ShimmerReverb>(), path, rate });
-        }
-    }
+            for (const auto& model : everyModel())
+                cases.push_back ({ model, path, rate });
 
     return cases;
 }

@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,6 +37,42 @@ std::unique_ptr<Model> prepared (float sampleRate, Settings s = {}, int blockSiz
     model->prepare();
     return model;
 }
+
+/** A model's three ways through a block: StereoOn on and off with a stereo block, or
+    a mono block. */
+enum class Path
+{
+    stereoOn,
+    stereoOff,
+    mono
+};
+
+inline const char* pathName (Path path)
+{
+    switch (path)
+    {
+        case Path::stereoOn: return "stereo_on";
+        case Path::stereoOff: return "stereo_off";
+        case Path::mono: return "mono";
+    }
+
+    return "";
+}
+
+/** Makes a model of one kind, prepared at a rate with settings. */
+using Maker = std::function<std::unique_ptr<ModuleModel> (float rate, Settings)>;
+
+template <typename Model>
+Maker maker()
+{
+    return [] (float rate, Settings s) -> std::unique_ptr<ModuleModel> { return prepared<Model> (rate, s); };
+}
+
+struct NamedModel
+{
+    const char* name;
+    Maker make;
+};
 
 struct Stereo
 {

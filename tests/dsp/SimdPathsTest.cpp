@@ -6,47 +6,22 @@
 // register spilled to a stack that MinGW does not align for it would crash.
 
 #include "../TestNames.h"
-#include "ModelTools.h"
-#include "dsp/ConcertHallReverb.h"
-#include "dsp/PlateReverb3.h"
-#include "dsp/RoomReverb.h"
-#include "dsp/ShimmerReverb.h"
+#include "EveryModel.h"
 #include "dsp/Simd.h"
-#include "dsp/SpringReverb.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <random>
 
 namespace
 {
 using namespace ModelTools;
 
-enum class Path
-{
-    stereoOn,
-    stereoOff,
-    mono
-};
-
-struct PathCase
-{
-    const char* model;
-    std::function<std::unique_ptr<ModuleModel> (float, Settings)> make;
-};
-
-template <typename Model>
-std::function<std::unique_ptr<ModuleModel> (float, Settings)> maker()
-{
-    return [] (float rate, Settings s) -> std::unique_ptr<ModuleModel> { return prepared<Model> (rate, s); };
-}
-
 /** A model's output on one path and vector path: a noise burst, clicks and silence
     in blocks of changing length, with the tone and the reverb moved half-way. */
-Stereo render (const PathCase& c, Path path, float rate, Simd::Path simd)
+Stereo render (const NamedModel& c, Path path, float rate, Simd::Path simd)
 {
     auto model = c.make (rate, Settings { path == Path::stereoOn ? 1.0f : 0.0f, 0.7f, 0.3f, 0.6f, 0.4f });
     model->setSimdPath (simd);
@@ -91,7 +66,7 @@ Stereo render (const PathCase& c, Path path, float rate, Simd::Path simd)
     return signal;
 }
 
-class SimdPaths : public testing::TestWithParam<PathCase>
+class SimdPaths : public testing::TestWithParam<NamedModel>
 {};
 
 TEST_P (SimdPaths, EveryPathThisMachineRunsGivesTheBaselinesBits)
@@ -110,22 +85,18 @@ TEST_P (SimdPaths, EveryPathThisMachineRunsGivesTheBaselinesBits)
             const auto avx = render (c, path, rate, Simd::Path::avx);
             const auto bytes = baseline.left.size() * sizeof (float);
 
-            EXPECT_EQ (std::memcmp (baseline.left.data(), avx.left.data(), bytes), 0) << rate << " Hz, path " << (int) path;
-            EXPECT_EQ (std::memcmp (baseline.right.data(), avx.right.data(), bytes), 0) << rate << " Hz, path " << (int) path;
+            EXPECT_EQ (std::memcmp (baseline.left.data(), avx.left.data(), bytes), 0) << rate << " Hz, " << pathName (path);
+            EXPECT_EQ (std::memcmp (baseline.right.data(), avx.right.data(), bytes), 0) << rate << " Hz, " << pathName (path);
         }
     }
 }
 
-std::string pathCaseName (const testing::TestParamInfo<PathCase>& caseInfo)
+std::string modelName (const testing::TestParamInfo<NamedModel>& info)
 {
-    return TestNames::testName (caseInfo.param.model);
+    return TestNames::testName (info.param.name);
 }
 
-INSTANTIATE_TEST_SUITE_P (Models, SimdPaths,
-                          testing::Values (PathCase { "room", maker<RoomReverb>() }, PathCase { "hall", maker<ConcertHallReverb>() },
-                                           PathCase { "plate", maker<PlateReverb3>() }, PathCase { "spring", maker<SpringReverb>() },
-                                           PathCase { "shimmer", maker<ShimmerReverb>() }),
-                          pathCaseName);
+INSTANTIATE_TEST_SUITE_P (Models, SimdPaths, testing::ValuesIn (everyModel()), modelName);
 
 TEST (Simd, TheEnvironmentKeepsEveryModelOnTheBaseline)
 {
