@@ -46,7 +46,11 @@ DalvuneTQ5190AudioProcessor::DalvuneTQ5190AudioProcessor()
         startTimer (arrangementPollMs);
 }
 
-DalvuneTQ5190AudioProcessor::~DalvuneTQ5190AudioProcessor() { stopTimer(); }
+DalvuneTQ5190AudioProcessor::~DalvuneTQ5190AudioProcessor()
+{
+    stopTimer();
+    cancelPendingUpdate();
+}
 
 const juce::String DalvuneTQ5190AudioProcessor::getName() const { return "Dalvune TQ5190"; }
 
@@ -66,6 +70,7 @@ void DalvuneTQ5190AudioProcessor::processBlockBypassed (juce::AudioBuffer<float>
 
 void DalvuneTQ5190AudioProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept
 {
+    noteAudioThread();
     engine->process (buffer, getTotalNumInputChannels(), getTotalNumOutputChannels(), controlsOf (bank), bypassed);
 }
 
@@ -122,8 +127,43 @@ void DalvuneTQ5190AudioProcessor::sendParamChangeMessageToListeners (int index, 
 
 void DalvuneTQ5190AudioProcessor::announceLater (int index) noexcept
 {
-    if (ParameterTable::isValidIndex (index))
-        pendingAnnouncements.fetch_or (1u << index, std::memory_order_relaxed);
+    if (! ParameterTable::isValidIndex (index))
+        return;
+
+    pendingAnnouncements.fetch_or (1u << index, std::memory_order_relaxed);
+
+    if (! isAudioThread() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        triggerAsyncUpdate();
+}
+
+void DalvuneTQ5190AudioProcessor::noteAudioThread() noexcept
+{
+    const auto thread = juce::Thread::getCurrentThreadId();
+
+    for (auto& slot : audioThreads)
+    {
+        auto known = slot.load (std::memory_order_relaxed);
+
+        if (known == thread)
+            return;
+
+        if (known == nullptr && slot.compare_exchange_strong (known, thread, std::memory_order_relaxed))
+            return;
+
+        if (known == thread)
+            return;
+    }
+}
+
+bool DalvuneTQ5190AudioProcessor::isAudioThread() const noexcept
+{
+    const auto thread = juce::Thread::getCurrentThreadId();
+
+    for (const auto& slot : audioThreads)
+        if (slot.load (std::memory_order_relaxed) == thread)
+            return true;
+
+    return false;
 }
 
 bool DalvuneTQ5190AudioProcessor::mayCallListenersNow() const noexcept
@@ -173,7 +213,21 @@ void DalvuneTQ5190AudioProcessor::timerCallback()
     // the host runs the plug-in's events (as VST3 hosts do once the editor is open).
     messageThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
     engine->deliverArrangementMessages();
+    deliverPendingAnnouncements();
+}
+
+void DalvuneTQ5190AudioProcessor::handleAsyncUpdate() { deliverPendingAnnouncements(); }
+
+void DalvuneTQ5190AudioProcessor::deliverPendingAnnouncements()
+{
     announce (pendingAnnouncements.exchange (0, std::memory_order_relaxed));
+}
+
+void DalvuneTQ5190AudioProcessor::deliverAnnouncementsBeforeAState()
+{
+    // State calls are never real-time: asking JUCE whose thread this is may lock.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        deliverPendingAnnouncements();
 }
 
 //==============================================================================
@@ -185,10 +239,7 @@ void DalvuneTQ5190AudioProcessor::setCurrentProgram (int index)
 
 const juce::String DalvuneTQ5190AudioProcessor::getProgramName (int index)
 {
-    if (! juce::isPositiveAndBelow (index, numPrograms))
-        return {};
-
-    return PresetLibrary::nameOf (bank.getProgramPresetPath (index));
+    return bank.getProgramName (index);
 }
 
 void DalvuneTQ5190AudioProcessor::announceProgramChange()
@@ -199,33 +250,42 @@ void DalvuneTQ5190AudioProcessor::announceProgramChange()
     presetChanged.store (true, std::memory_order_relaxed);
 }
 
+// A host that reads or writes the state next to a write it made between the steps
+// compares the state with its own copy of the value: it must hold the step by then.
 void DalvuneTQ5190AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    copyXmlToBinary (*createPatchXml (false), destData);
+    deliverAnnouncementsBeforeAState();
+
+    copyXmlToBinary (*createStateXml(), destData);
 }
 
 void DalvuneTQ5190AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    deliverAnnouncementsBeforeAState();
+
     if (auto element = PatchDocument::fromBinary (data, sizeInBytes))
-        loadPatchXml (std::move (element), false);
+        loadStateXml (std::move (element));
 }
 
 void DalvuneTQ5190AudioProcessor::getCurrentProgramStateInformation (juce::MemoryBlock& destData)
 {
+    deliverAnnouncementsBeforeAState();
+
     copyXmlToBinary (*createProgramXml(), destData);
 }
 
 void DalvuneTQ5190AudioProcessor::setCurrentProgramStateInformation (const void* data, int sizeInBytes)
 {
+    deliverAnnouncementsBeforeAState();
+
     if (auto element = PatchDocument::fromBinary (data, sizeInBytes))
         loadProgramXml (std::move (element));
 }
 
 //==============================================================================
-std::unique_ptr<juce::XmlElement> DalvuneTQ5190AudioProcessor::createPatchXml (bool oneChannel) const
+std::unique_ptr<juce::XmlElement> DalvuneTQ5190AudioProcessor::createStateXml() const
 {
-    return oneChannel ? PatchDocument::writePreset (bank.getActiveChannelSettings())
-                      : PatchDocument::writeBank (bank.getSettings());
+    return PatchDocument::writeBank (bank.getSettings());
 }
 
 std::unique_ptr<juce::XmlElement> DalvuneTQ5190AudioProcessor::createProgramXml() const
@@ -233,33 +293,24 @@ std::unique_ptr<juce::XmlElement> DalvuneTQ5190AudioProcessor::createProgramXml(
     return PatchDocument::writeProgram (bank.getCurrentProgramSettings());
 }
 
-PatchLoadResult DalvuneTQ5190AudioProcessor::loadPatchXml (std::unique_ptr<juce::XmlElement> root, bool fromPresetFile)
+std::unique_ptr<juce::XmlElement> DalvuneTQ5190AudioProcessor::createPresetXml() const
 {
-    if (fromPresetFile)
-    {
-        const auto file = PatchDocument::readPreset (root.get());
+    return PatchDocument::writePreset (bank.getActiveChannelSettings());
+}
 
-        // Each value is a user's edit to the host, as a change of the knob would be.
-        for (const auto& [index, value] : file.values)
-        {
-            setParameter (index, value);
-            announceAsGesture (index);
-        }
-
-        return file.result;
-    }
-
+PatchLoadResult DalvuneTQ5190AudioProcessor::loadStateXml (std::unique_ptr<juce::XmlElement> root)
+{
     if (root == nullptr)
-        return notPatch;
+        return PatchLoadResult::notPatch;
 
     if (! PatchDocument::hasTag (*root, PatchDocument::rootTag))
-        return stateLoaded;
+        return PatchLoadResult::stateLoaded;
 
     bank.rewrite ([&root] (BankSettings& settings) { PatchDocument::readBank (*root, settings); });
 
     // Outside the write: a listener may well ask for the state it has just been given.
     announceProgramChange();
-    return stateLoaded;
+    return PatchLoadResult::stateLoaded;
 }
 
 bool DalvuneTQ5190AudioProcessor::loadProgramXml (std::unique_ptr<juce::XmlElement> root)
@@ -272,9 +323,44 @@ bool DalvuneTQ5190AudioProcessor::loadProgramXml (std::unique_ptr<juce::XmlEleme
     return true;
 }
 
-bool DalvuneTQ5190AudioProcessor::differsFromPatchXml (std::unique_ptr<juce::XmlElement> root)
+PatchLoadResult DalvuneTQ5190AudioProcessor::loadPresetXml (std::unique_ptr<juce::XmlElement> root)
+{
+    return applyPreset (PatchDocument::readPreset (root.get()));
+}
+
+PatchLoadResult DalvuneTQ5190AudioProcessor::applyPreset (const PatchDocument::PresetFile& file)
+{
+    // Each value is a user's edit to the host, as a change of the knob would be.
+    for (const auto& [index, value] : file.values)
+    {
+        beginParameterGesture (index);
+        setParameter (index, value);
+        sendParamChangeMessageToListeners (index, getParameter (index));
+        endParameterGesture (index);
+    }
+
+    return file.result;
+}
+
+bool DalvuneTQ5190AudioProcessor::differsFromPresetXml (std::unique_ptr<juce::XmlElement> root)
 {
     return PatchDocument::differsFrom (root.get(), bank.getActiveChannelSettings().values);
+}
+
+//==============================================================================
+PatchLoadResult DalvuneTQ5190AudioProcessor::loadPreset (const juce::File& file)
+{
+    return applyPreset (PresetLibrary::read (file));
+}
+
+juce::Result DalvuneTQ5190AudioProcessor::savePreset (const juce::File& file) const
+{
+    return PresetLibrary::write (bank.getActiveChannelSettings(), file);
+}
+
+bool DalvuneTQ5190AudioProcessor::differsFromPreset (const juce::File& file) const
+{
+    return PatchDocument::differsFrom (PresetLibrary::readDocument (file).get(), bank.getActiveChannelSettings().values);
 }
 
 //==============================================================================

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PatchLoadResult.h"
+#include "PatchDocument.h"
 #include "ProcessorParameter.h"
 #include "ProgramBank.h"
 
@@ -29,7 +29,8 @@ class AudioEngine;
     ever taken on the audio thread. */
 class DalvuneTQ5190AudioProcessor : public juce::AudioProcessor,
                                     public ProcessorParameter::Owner,
-                                    public juce::Timer
+                                    public juce::Timer,
+                                    private juce::AsyncUpdater
 {
 public:
     static constexpr int numPrograms = ProgramBank::numPrograms;
@@ -80,7 +81,9 @@ public:
     void sendParamChangeMessageToListeners (int index, float value);
 
     /** Any thread: the host and the listeners hear the parameter's current value from
-        the message thread's next timer tick. */
+        the message thread, once the call that wrote it has returned: at the next turn
+        of the message loop, or from the audio thread at the next timer tick (posting
+        a message could lock there). A state read or write delivers it at once. */
     void announceLater (int index) noexcept override;
 
     /** True on the message thread, or anywhere in a process with no message loop:
@@ -96,10 +99,12 @@ public:
     int getNumPrograms() override { return numPrograms; }
     int getCurrentProgram() override { return bank.getCurrentProgram(); }
     void setCurrentProgram (int index) override;
+    /** Any thread, the audio thread included: the name is kept beside the preset path. */
     const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
 
     // Host state: all twelve programs with both channels; and the current program only.
+    // These parse or build XML, which allocates: not for the audio thread.
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     void getCurrentProgramStateInformation (juce::MemoryBlock& destData) override;
@@ -117,22 +122,46 @@ public:
     void setCurrentPresetPath (const juce::String& path);
 
     //==============================================================================
-    // The ostrelPatch document (message thread).
+    // The ostrelPatch document in its three forms, each with a road of its own, built
+    // from the stored program values (message thread).
 
-    /** The host state (all programs) or, with oneChannel, a preset file of the active
-        channel of the current program; built from the stored program values. */
-    std::unique_ptr<juce::XmlElement> createPatchXml (bool oneChannel) const;
+    /** The host state: all programs with both channels. */
+    std::unique_ptr<juce::XmlElement> createStateXml() const;
 
-    /** Reads the host state, or a preset file into the active channel through the
-        host-notifying setter path, each value as one gesture. */
-    PatchLoadResult loadPatchXml (std::unique_ptr<juce::XmlElement> element, bool fromPresetFile);
+    /** Reads a host state over every program; stateLoaded for any element, notPatch
+        for none. */
+    PatchLoadResult loadStateXml (std::unique_ptr<juce::XmlElement> element);
 
     /** Both channels of the current program. */
     std::unique_ptr<juce::XmlElement> createProgramXml() const;
     bool loadProgramXml (std::unique_ptr<juce::XmlElement> element);
 
-    /** True when a value of the preset file differs from the active channel by 1e-5 or more. */
-    bool differsFromPatchXml (std::unique_ptr<juce::XmlElement> element);
+    /** A preset file of the active channel of the current program. */
+    std::unique_ptr<juce::XmlElement> createPresetXml() const;
+
+    /** Applies a preset document to the active channel, each value as a user's edit
+        inside its own host gesture. */
+    PatchLoadResult loadPresetXml (std::unique_ptr<juce::XmlElement> element);
+
+    /** True when a value of the preset document differs from the active channel by
+        1e-5 or more. */
+    bool differsFromPresetXml (std::unique_ptr<juce::XmlElement> element);
+
+    //==============================================================================
+    // Preset files: the one load and the one save of a preset, whoever asks (message
+    // thread). Where a file may be written is the caller's choice: the editor writes
+    // only inside the preset folder (PresetLibrary::mayWrite), the renderer wherever
+    // its command line says.
+
+    /** notPatch for a missing, unreadable or refused file; otherwise as loadPresetXml. */
+    PatchLoadResult loadPreset (const juce::File& file);
+
+    /** Writes the active channel of the current program as a preset file. */
+    juce::Result savePreset (const juce::File& file) const;
+
+    /** Whether the live values no longer equal a preset file; false for a missing or
+        unreadable one. */
+    bool differsFromPreset (const juce::File& file) const;
 
     //==============================================================================
     // A/B compare of the current program (message thread).
@@ -150,14 +179,10 @@ public:
     float getLiveValue (int index) const noexcept { return bank.getLive (index); }
 
     /** Message thread: sends the models' arrangement messages, which the audio
-        thread only counts, and the parameter announcements asked for elsewhere. */
+        thread only counts, and the parameter announcements the audio thread asked for. */
     void timerCallback() override;
 
     //==============================================================================
-    /** The values and preset paths, for the parts that read or write them whole (the
-        preset library). */
-    const ProgramBank& getProgramBank() const noexcept { return bank; }
-
     /** The audio path, for tests and tools on the thread that processes. */
     AudioEngine& getEngine() noexcept;
 
@@ -170,6 +195,24 @@ public:
 private:
     /** Both block entries; a host bypass fades the reverb out like onBypass. */
     void process (juce::AudioBuffer<float>&, bool bypassedByHost) noexcept;
+
+    /** Message thread: the announcements asked for off the audio thread. */
+    void handleAsyncUpdate() override;
+
+    /** Message thread: delivers every announcement still waiting. */
+    void deliverPendingAnnouncements();
+
+    /** Before a state is read or written, on the message thread: so that the host's
+        own copy of each value is the one the state holds. */
+    void deliverAnnouncementsBeforeAState();
+
+    /** Remembers the threads that process audio (hosts may use several), without a
+        lock or an allocation. */
+    void noteAudioThread() noexcept;
+    bool isAudioThread() const noexcept;
+
+    /** Applies what a preset file holds, each value as a user's edit. */
+    PatchLoadResult applyPreset (const PatchDocument::PresetFile&);
 
     /** Tells every listener about the seven values: now on the message thread (or with
         no message loop at all), from the timer otherwise. */
@@ -194,8 +237,11 @@ private:
     std::array<ProcessorParameter*, ParameterTable::count> parameterObjects {};
     std::atomic<juce::Thread::ThreadID> messageThread;
 
-    // Parameters whose value the timer announces (bit per index).
+    // Parameters whose value waits to be announced (bit per index).
     std::atomic<juce::uint32> pendingAnnouncements { 0 };
+
+    static constexpr int maxAudioThreads = 8;
+    std::array<std::atomic<juce::Thread::ThreadID>, maxAudioThreads> audioThreads {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DalvuneTQ5190AudioProcessor)
 };

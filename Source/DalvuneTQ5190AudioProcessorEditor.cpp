@@ -415,7 +415,7 @@ void DalvuneTQ5190AudioProcessorEditor::stepPreset (bool forward)
 
 void DalvuneTQ5190AudioProcessorEditor::presetLoaded (int loadResult)
 {
-    if (loadResult == newerVersion)
+    if (loadResult == (int) PatchLoadResult::newerVersion)
     {
         alert_->setMessage (PresetLibrary::newerVersionMessage (processor.getCurrentPresetPath()));
         alert_->show (1, 1);

@@ -270,12 +270,12 @@ PresetFile readPreset (const juce::XmlElement* root)
 
     if (attributeAt (*properties, Position::productId) != productId)
     {
-        file.result = otherProduct;
+        file.result = PatchLoadResult::otherProduct;
         return file;
     }
 
     forEachValue (properties->getFirstChildElement(), [&file] (int index, float value) { file.values.push_back ({ index, value }); });
-    file.result = attributeAt (*properties, Position::presetVersion).getDoubleValue() > 1.0 ? newerVersion : loaded;
+    file.result = attributeAt (*properties, Position::presetVersion).getDoubleValue() > 1.0 ? PatchLoadResult::newerVersion : PatchLoadResult::loaded;
     return file;
 }
 

@@ -87,7 +87,7 @@ struct PresetValue
     (repeats included, the last one counts) when `result` is loaded or newerVersion. */
 struct PresetFile
 {
-    PatchLoadResult result = notPatch;
+    PatchLoadResult result = PatchLoadResult::notPatch;
     std::vector<PresetValue> values;
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 
 /** The result of reading an ostrelPatch document. The numbers are part of the
-    product's vocabulary (the editor and the tests compare against them). */
-enum PatchLoadResult
+    product's vocabulary (the editor's preset menu hands them on as integers). */
+enum class PatchLoadResult
 {
     notPatch = 0,     // no document, or a preset file without the expected root or properties
     loaded = 1,       // preset file applied

@@ -1,8 +1,5 @@
 #include "PresetLibrary.h"
 
-#include "PatchDocument.h"
-#include "ProgramBank.h"
-
 namespace
 {
 constexpr int maxLinksFollowed = 40;
@@ -110,12 +107,7 @@ juce::String PresetLibrary::normalise (const juce::String& presetPath)
 
 juce::String PresetLibrary::nameOf (const juce::String& presetPath)
 {
-    return resolve (presetPath).getFileNameWithoutExtension();
-}
-
-juce::File PresetLibrary::targetFor (const juce::File& folder, const juce::String& typedName)
-{
-    return folder.getChildFile (typedName.endsWith (fileExtension) ? typedName : typedName + fileExtension);
+    return presetNameOf (presetPath);
 }
 
 std::optional<juce::File> PresetLibrary::followLinks (const juce::File& file)
@@ -234,15 +226,12 @@ std::unique_ptr<juce::XmlElement> PresetLibrary::readDocument (const juce::File&
     return PatchDocument::parse (text);
 }
 
-juce::Result PresetLibrary::save (const ProgramBank& bank, const juce::File& target)
+PatchDocument::PresetFile PresetLibrary::read (const juce::File& file)
 {
-    if (! mayWrite (target))
-        return juce::Result::fail ("presets are saved inside the preset folder only: " + target.getFullPathName());
-
-    return writePresetFile (bank, target);
+    return PatchDocument::readPreset (readDocument (file).get());
 }
 
-juce::Result PresetLibrary::writePresetFile (const ProgramBank& bank, const juce::File& file)
+juce::Result PresetLibrary::write (const ChannelSettings& settings, const juce::File& file)
 {
     if (file.isDirectory())
         return juce::Result::fail ("a folder has that name: " + file.getFullPathName());
@@ -254,7 +243,7 @@ juce::Result PresetLibrary::writePresetFile (const ProgramBank& bank, const juce
     // destroys the preset that was there.
     juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
 
-    if (! PatchDocument::writePreset (bank.getActiveChannelSettings())->writeTo (temporary.getFile(), juce::XmlElement::TextFormat()))
+    if (! PatchDocument::writePreset (settings)->writeTo (temporary.getFile(), juce::XmlElement::TextFormat()))
         return juce::Result::fail ("cannot write " + file.getFullPathName());
 
     if (! temporary.overwriteTargetFileWithTemporary())

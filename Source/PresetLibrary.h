@@ -1,14 +1,14 @@
 #pragma once
 
+#include "PatchDocument.h"
+#include "ProgramSettings.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
 
-class ProgramBank;
-
 /** The user's preset files: where they live, how a stored preset path names a file,
-    reading their documents and writing the program bank's active channel as one.
-    Message thread only.
+    reading one and writing one channel's settings as one. Message thread only.
 
     A preset path is relative to the preset folder with backslash separators
     ("Halls\\Big Room.otqp"), or absolute for a file outside it. Backslashes are
@@ -52,10 +52,6 @@ public:
     /** The preset's name: the file name without its extension. */
     static juce::String nameOf (const juce::String& presetPath);
 
-    /** The file a name typed into a folder saves to: ".otqp" is appended unless the
-        name already ends with it. */
-    static juce::File targetFor (const juce::File& folder, const juce::String& typedName);
-
     /** The one answer to "may this be written?": only a file that really lies inside
         the preset folder, following every link on the way, as the system would. */
     static bool mayWrite (const juce::File& target);
@@ -69,14 +65,15 @@ public:
     static std::optional<juce::File> followLinks (const juce::File& file);
 
     //==============================================================================
-    /** Writes the active channel as a preset file, creating missing folders, through a
-        temporary file so that a failed write leaves an existing preset intact.
-        Refused unless mayWrite() agrees. */
-    static juce::Result save (const ProgramBank&, const juce::File& target);
+    /** Writes one channel's values as a preset file, creating missing folders,
+        through a temporary file so that a failed write leaves an existing preset
+        intact. It writes wherever it is told: whoever takes the target from outside
+        input asks mayWrite() first. */
+    static juce::Result write (const ChannelSettings&, const juce::File& file);
 
-    /** Writes the active channel as a preset file at a location the user named
-        explicitly outside the library (the command line), with the same care. */
-    static juce::Result writePresetFile (const ProgramBank&, const juce::File& file);
+    /** What a preset file holds: notPatch for a folder, a missing or unreadable file
+        or a refused document, otherwise what PatchDocument::readPreset finds. */
+    static PatchDocument::PresetFile read (const juce::File& file);
 
     /** What the user is told about a preset written by a newer version. */
     static juce::String newerVersionMessage (const juce::String& presetPath);

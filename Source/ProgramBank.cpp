@@ -61,8 +61,9 @@ void ProgramBank::set (int index, float value) noexcept
 void ProgramBank::noteWrittenType (float written) noexcept
 {
     // Only a newly written value restarts the wait: hosts resend unchanged automation
-    // every block, and that must not hold a switch off for good. Moving inside one
-    // model's band restarts it as it always did, before the model steps were known.
+    // every block, and that must not hold a switch off for good. Any new value counts,
+    // also one inside the same model's band: the switch waits for the knob to rest,
+    // not for the model to change.
     if (lastWrittenType.exchange (written, std::memory_order_relaxed) != written)
         typeChanges.fetch_add (1, std::memory_order_release);
 }
@@ -151,13 +152,13 @@ void ProgramBank::setCurrentPresetPath (const juce::String& path)
     slot.setPresetPath (slot.getActiveChannel(), path);
 }
 
-juce::String ProgramBank::getProgramPresetPath (int program) const
+juce::String ProgramBank::getProgramName (int program) const noexcept
 {
     if (! juce::isPositiveAndBelow (program, numPrograms))
         return {};
 
     const auto& slot = programs[(size_t) program];
-    return slot.getPresetPath (slot.getActiveChannel());
+    return slot.getPresetName (slot.getActiveChannel());
 }
 
 //==============================================================================

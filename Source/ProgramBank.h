@@ -17,8 +17,8 @@
     while audio runs. Values, the current program and the active channels are atomic
     and never wait. The whole-state writers (rewrite, rewriteCurrentProgram) wait only
     for each other; a whole-state reader never waits, it reads again while a writer
-    was busy. Preset paths are copied under a spin lock (see ProgramSlot); the audio
-    path never touches them. */
+    was busy. Preset paths and program names are read without waiting too (see
+    ProgramSlot); the audio path never touches them. */
 class ProgramBank
 {
 public:
@@ -65,13 +65,14 @@ public:
     bool copyChannel (int fromChannel, int toChannel) noexcept;
 
     //==============================================================================
-    // Preset paths, as stored (not the audio thread).
+    // Preset paths, as stored: read on any thread, written on any but the audio thread.
     juce::String getPresetPath (int channel) const;
     juce::String getCurrentPresetPath() const;
     void setCurrentPresetPath (const juce::String& path);
 
-    /** The path of the active channel of any program: what names the program. */
-    juce::String getProgramPresetPath (int program) const;
+    /** Any thread: the name of the preset of the active channel of a program; empty
+        for an index outside 0..11. */
+    juce::String getProgramName (int program) const noexcept;
 
     //==============================================================================
     // Whole settings, as state documents carry them (not the audio thread).

@@ -11,6 +11,17 @@
     independent of the bank, so a document is built or read without holding
     anything the audio thread uses. */
 
+/** The name a stored preset path gives its program: the path's last part without its
+    extension, taking either separator as one (paths are stored with backslashes, an
+    absolute one as its own system writes it). Only the text is looked at, so any
+    thread may ask. */
+inline juce::String presetNameOf (const juce::String& presetPath)
+{
+    const auto file = presetPath.substring (juce::jmax (presetPath.lastIndexOfChar ('\\'), presetPath.lastIndexOfChar ('/')) + 1);
+    const auto dot = file.lastIndexOfChar ('.');
+    return dot > 0 ? file.substring (0, dot) : file;
+}
+
 /** One A/B channel: the seven parameter values and the preset file they came from. */
 struct ChannelSettings
 {

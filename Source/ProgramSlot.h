@@ -2,6 +2,7 @@
 
 #include "ParameterTable.h"
 #include "ProgramSettings.h"
+#include "SharedText.h"
 
 #include <array>
 #include <atomic>
@@ -11,10 +12,10 @@
 
     The values are written by hosts from the audio thread as well as from the
     message thread, so each is an atomic float (relaxed: a value is never combined
-    with another one). The preset paths are written on the message thread and read
-    by whichever thread a host asks for a program name or the state from, so they
-    are copied under a spin lock; a copy of a String only counts a reference. The
-    audio path never reads them. */
+    with another one). The preset paths, and the names they give the program, are
+    written by preset loads and saves and by state reads, and read by whichever
+    thread a host asks for a program name or the state from: each is a SharedText,
+    which any thread copies without waiting. */
 struct ProgramSlot
 {
     static constexpr int numChannels = ProgramSettings::numChannels;
@@ -39,27 +40,25 @@ struct ProgramSlot
 
     int getActiveChannel() const noexcept { return activeChannel.load (std::memory_order_relaxed); }
 
-    juce::String getPresetPath (int channel) const
-    {
-        const juce::SpinLock::ScopedLockType lock (presetPathLock);
-        return presetPath[(size_t) channel];
-    }
+    /** Any thread. */
+    juce::String getPresetPath (int channel) const noexcept { return presetPaths[(size_t) channel].get(); }
 
+    /** Any thread: the name the channel's preset path gives it. */
+    juce::String getPresetName (int channel) const noexcept { return presetNames[(size_t) channel].get(); }
+
+    /** Not the audio thread: the name follows the path here, so that nobody works it
+        out when a host asks. */
     void setPresetPath (int channel, const juce::String& path)
     {
-        juce::String previous (path);
-
-        {
-            const juce::SpinLock::ScopedLockType lock (presetPathLock);
-            std::swap (presetPath[(size_t) channel], previous);
-        }
-        // The old text is released here, outside the lock.
+        presetPaths[(size_t) channel].set (path);
+        presetNames[(size_t) channel].set (presetNameOf (path));
     }
 
     std::atomic<int> activeChannel { 0 };
     std::array<std::array<std::atomic<float>, ParameterTable::count>, numChannels> values;
 
 private:
-    std::array<juce::String, numChannels> presetPath { initialPresetPath, initialPresetPath };
-    juce::SpinLock presetPathLock;
+    std::array<SharedText, numChannels> presetPaths { SharedText (initialPresetPath), SharedText (initialPresetPath) };
+    std::array<SharedText, numChannels> presetNames { SharedText (presetNameOf (initialPresetPath)),
+                                                      SharedText (presetNameOf (initialPresetPath)) };
 };

@@ -3,7 +3,6 @@
 #include "DalvuneTQ5190AudioProcessor.h"
 #include "DecayAnalysis.h"
 #include "ParameterTable.h"
-#include "PatchDocument.h"
 #include "PresetLibrary.h"
 #include "ProgramBank.h"
 
@@ -318,36 +317,32 @@ juce::Result Renderer::applyPresetFile (RenderOptions& options, std::ostream& er
     if (! options.presetFile.existsAsFile())
         return juce::Result::fail ("cannot read preset: no such file " + options.presetFile.getFullPathName());
 
-    const auto preset = PatchDocument::readPreset (PresetLibrary::readDocument (options.presetFile).get());
+    // The processor loads it as the editor's preset menu does; its values are then
+    // the defaults under the options' own.
+    DalvuneTQ5190AudioProcessor processor;
 
-    switch (preset.result)
+    switch (processor.loadPreset (options.presetFile))
     {
-        case otherProduct:
+        case PatchLoadResult::otherProduct:
             return juce::Result::fail ("not a Dalvune TQ5190 preset: " + options.presetFile.getFullPathName());
 
-        case newerVersion:
+        case PatchLoadResult::newerVersion:
             err << PresetLibrary::newerVersionMessage (options.presetFile.getFullPathName()) << std::endl;
             break;
 
-        case loaded:
+        case PatchLoadResult::loaded:
             break;
 
-        case notPatch:
-        case stateLoaded:
+        case PatchLoadResult::notPatch:
+        case PatchLoadResult::stateLoaded:
         default:
             return juce::Result::fail ("not a preset file: " + options.presetFile.getFullPathName());
     }
 
-    // The values as the processor would store them from this file.
-    ProgramBank bank;
-
-    for (const auto& [index, value] : preset.values)
-        bank.set (index, value);
-
     std::vector<std::pair<int, float>> parameters;
 
     for (int i = 0; i < ParameterTable::count; ++i)
-        parameters.emplace_back (i, bank.get (i));
+        parameters.emplace_back (i, processor.getParameter (i));
 
     parameters.insert (parameters.end(), options.parameters.begin(), options.parameters.end());
     options.parameters = parameters;
@@ -359,17 +354,17 @@ juce::Result Renderer::savePresetFile (const RenderOptions& options)
     if (options.savePresetFile == juce::File())
         return juce::Result::ok();
 
-    ProgramBank bank;
+    DalvuneTQ5190AudioProcessor processor;
 
     for (auto [index, value] : options.parameters)
-        bank.set (index, value);
+        processor.setParameter (index, value);
 
     // The file named on the command line is the user's own choice of place, like
     // the rendered audio: it is not held to the preset folder.
     if (! options.savePresetFile.getParentDirectory().isDirectory())
         return juce::Result::fail ("cannot write preset: no such folder " + options.savePresetFile.getParentDirectory().getFullPathName());
 
-    if (auto r = PresetLibrary::writePresetFile (bank, options.savePresetFile); r.failed())
+    if (auto r = processor.savePreset (options.savePresetFile); r.failed())
         return juce::Result::fail ("cannot write preset: " + options.savePresetFile.getFullPathName());
 
     return juce::Result::ok();

@@ -116,12 +116,15 @@ TEST_P (AudioThreadFixture, HostAutomationOnTheAudioThreadNeverAllocatesFreesOrL
 {
     // A host writing automation before every block, on the audio thread: every knob,
     // the stereo switch every seventh block, bypass now and then and the model every
-    // tenth block, through the parameter objects a host talks to.
+    // tenth block, through the parameter objects a host talks to; and asking for the
+    // current program and a program's name, as some hosts do from there.
     const auto table = ControlScenarios::makeScenarios();
     ControlScenarios::Runner runner (table.front(), GetParam(), 64, 4);
     runner.warmUp (0.3);
     auto& parameters = runner.getProcessor().getParameters();
+    runner.getProcessor().setCurrentPresetPath ("Halls\\A Named Room.otqp");
     Counts counts;
+    std::size_t names = 0;
 
     // clang-format off
     runner.run ([&] (Processor& p, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, const ControlScenarios::BlockInfo& info)
@@ -140,11 +143,14 @@ TEST_P (AudioThreadFixture, HostAutomationOnTheAudioThreadNeverAllocatesFreesOrL
         if (b % 10 == 0)
             parameters[ParameterTable::reverbType]->setValue (ParameterTable::reverbTypeForModel ((b / 10) % 5));
 
+        names += p.getProgramName ((p.getCurrentProgram() + b) % Processor::numPrograms).length();
+
         p.processBlock (buffer, midi);
         counts.add (counter);
     });
 
     expectNothing (counts, "automation every block");
+    EXPECT_GT (names, 0u) << "the names were read";
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, AudioThreadFixture, testing::Values (48000.0, 192000.0), TestNames::rateName<double>);

@@ -633,7 +633,7 @@ TEST_F (EditorTest, TheChosenSizeIsRememberedForNewEditorsAndNowhereElse)
     juce::MemoryBlock after;
     processor->getStateInformation (after);
     EXPECT_EQ (after, before);
-    ASSERT_TRUE (PresetLibrary::save (processor->getProgramBank(), folder.getChildFile ("Sized.otqp")).wasOk());
+    ASSERT_TRUE (processor->savePreset (folder.getChildFile ("Sized.otqp")).wasOk());
     EXPECT_FALSE (folder.getChildFile ("Sized.otqp").loadFileAsString().containsIgnoreCase ("scale"));
 }
 
@@ -675,16 +675,29 @@ void press (juce::Component& editor, const juce::KeyPress& key)
     pump (20);
 }
 
-/** Waits until the window has been given the keyboard focus, which hands it to the
-    editor: a focus event that arrives later, on a loaded machine, would take the
-    focus back from the control a test has put it on. */
+/** Waits until the system has given the window the keyboard focus and the editor
+    holds it: a focus event that arrives later would take the focus back from the
+    control a test has put it on. The system gives a window the focus only once it is
+    on screen, so it is asked again until it has; how long that takes depends on the
+    machine, so only a window that never gets it (a minute) fails. */
 void waitForTheWindowsFocus (juce::Component& editor)
 {
-    for (int waited = 0; waited < 3000 && ! editor.hasKeyboardFocus (true); waited += 20)
-        pump (20);
+    const auto hasIt = [&editor] {
+        auto* peer = editor.getPeer();
+        return peer != nullptr && peer->isFocused() && editor.hasKeyboardFocus (true);
+    };
 
-    editor.grabKeyboardFocus();
-    pump (50);
+    for (int asked = 0; asked < 6000 && ! hasIt(); ++asked)
+    {
+        if (auto* peer = editor.getPeer(); peer != nullptr && ! peer->isFocused())
+            peer->grabFocus();
+        else if (peer != nullptr)
+            editor.grabKeyboardFocus(); // what the focus event does when it comes
+
+        pump (10);
+    }
+
+    ASSERT_TRUE (hasIt()) << "the window never got the keyboard focus";
 }
 
 TEST_F (EditorTest, TabWalksTheControlsInReadingOrderAndTheKeysEditEach)
@@ -917,7 +930,7 @@ TEST_F (EditorOnAFreshLibrary, OffersTheFactoryBankAndStepsIntoIt)
 
     auto document = PresetLibrary::readDocument (PresetLibrary::resolve (path));
     ASSERT_NE (document, nullptr);
-    EXPECT_FALSE (processor->differsFromPatchXml (std::move (document))) << "the preset's values are the ones in play";
+    EXPECT_FALSE (processor->differsFromPresetXml (std::move (document))) << "the preset's values are the ones in play";
 
     // The picture of the editor for the README (scripts/update-docs.sh): a factory preset loaded.
     const juce::String vocalPlate = "Factory\\Plates\\Vocal Plate.otqp";

@@ -161,10 +161,10 @@ TEST_P (FactoryPreset, LoadsAndSavesBackByteIdentical)
     DalvuneTQ5190AudioProcessor processor;
     auto document = juce::parseXML (juce::String::createStringFromData (entry().data, (int) entry().size));
     ASSERT_NE (document, nullptr);
-    EXPECT_EQ (processor.loadPatchXml (std::move (document), true), PatchLoadResult::loaded);
+    EXPECT_EQ (processor.loadPresetXml (std::move (document)), PatchLoadResult::loaded);
 
     const auto saved = PresetLibrary::getPresetFolder().getChildFile ("Saved.otqp");
-    ASSERT_TRUE (PresetLibrary::save (processor.getProgramBank(), saved).wasOk());
+    ASSERT_TRUE (processor.savePreset (saved).wasOk());
     EXPECT_EQ (bytesOf (saved), bytesOf (entry()));
     saved.deleteFile();
 }

@@ -1,7 +1,9 @@
-// The shape of Source/ as its includes draw it: no two parts lean on each other, the
-// preset library stands on the document and the program bank alone, and the editor
-// never sees a reverb model. A class is one unit with its header and its source file.
-// The graph is written to test-output/include-graph.txt to look at.
+// The shape of Source/ as its includes draw it, held to the map in ARCHITECTURE.md:
+// every room of the code stands on one of the map's rows and includes only rooms on
+// the rows below it, so no two parts lean on each other and a room added to the code
+// has to be added to the map. A class is one unit with its header and its source
+// file; gui/ and dsp/ are one room each. The graph is written to
+// test-output/include-graph.txt to look at.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@ namespace
 namespace fs = std::filesystem;
 
 const fs::path sourceRoot = fs::path (DALVUNE_SOURCE_DIR) / "Source";
+const fs::path architecturePage = fs::path (DALVUNE_SOURCE_DIR) / "ARCHITECTURE.md";
 
 /** A file's path below Source/, with '/' separators. */
 std::string belowSource (const fs::path& file)
@@ -85,6 +88,58 @@ std::map<std::string, std::set<std::string>> unitGraph (const std::map<std::stri
     }
 
     return units;
+}
+
+/** The room a unit lives in: its folder for gui/ and dsp/, else the unit itself. */
+std::string roomOf (const std::string& unit)
+{
+    const auto slash = unit.find ('/');
+    return slash == std::string::npos ? unit : unit.substr (0, slash + 1);
+}
+
+/** The rows of the map under "## The rooms" in the architecture page, top row first:
+    each room named on a row gets the row's number. Lines of connectors only (|, /,
+    \) are not rows. */
+std::map<std::string, int> readRanks (const fs::path& page)
+{
+    static const std::regex room (R"re([A-Za-z][A-Za-z0-9]*/?)re");
+    std::map<std::string, int> ranks;
+    std::ifstream in (page);
+    bool inSection = false, inMap = false;
+    int row = 0;
+
+    for (std::string line; std::getline (in, line);)
+    {
+        if (line.rfind ("## ", 0) == 0)
+            inSection = line == "## The rooms";
+
+        if (! inSection)
+            continue;
+
+        if (line.rfind ("```", 0) == 0)
+        {
+            if (inMap)
+                break;
+
+            inMap = true;
+            continue;
+        }
+
+        if (! inMap)
+            continue;
+
+        bool any = false;
+
+        for (std::sregex_iterator it (line.begin(), line.end(), room), end; it != end; ++it)
+        {
+            ranks[it->str()] = row;
+            any = true;
+        }
+
+        row += any ? 1 : 0;
+    }
+
+    return ranks;
 }
 
 /** Everything reachable from `start`, itself excluded. */
@@ -156,6 +211,7 @@ protected:
     {
         files = readIncludes();
         units = unitGraph (files);
+        ranks = readRanks (architecturePage);
 
         fs::create_directories (DALVUNE_TEST_OUTPUT_DIR);
         std::ofstream out (fs::path (DALVUNE_TEST_OUTPUT_DIR) / "include-graph.txt");
@@ -172,6 +228,7 @@ protected:
     }
 
     static inline std::map<std::string, std::set<std::string>> files, units;
+    static inline std::map<std::string, int> ranks;
 };
 
 TEST_F (IncludeGraph, ReadsTheWholeSourceTree)
@@ -187,11 +244,40 @@ TEST_F (IncludeGraph, HasNoCircleBetweenClasses)
     EXPECT_EQ (findCircle (units), "");
 }
 
-TEST_F (IncludeGraph, PresetLibraryStandsOnTheDocumentAndTheBankAlone)
+TEST_F (IncludeGraph, EveryRoomIsOnTheMapAndIncludesOnlyRoomsBelowIt)
+{
+    ASSERT_TRUE (ranks.count ("DalvuneTQ5190AudioProcessor")) << "the map in " << architecturePage.string();
+    std::set<std::string> rooms;
+
+    for (const auto& [unit, edges] : units)
+    {
+        const auto from = roomOf (unit);
+        rooms.insert (from);
+
+        if (! ranks.count (from))
+        {
+            ADD_FAILURE() << from << " is not on the map";
+            continue;
+        }
+
+        for (const auto& edge : edges)
+        {
+            const auto to = roomOf (edge);
+
+            if (to != from && ranks.count (to))
+                EXPECT_LT (ranks[from], ranks[to]) << unit << " includes " << edge << ", which is not on a row below it";
+        }
+    }
+
+    for (const auto& [room, rank] : ranks)
+        EXPECT_TRUE (rooms.count (room)) << room << " is on the map but not in Source/";
+}
+
+TEST_F (IncludeGraph, PresetLibraryStandsOnTheDocumentAndTheSettingsAlone)
 {
     const auto below = reachable (units, "PresetLibrary");
     EXPECT_TRUE (units["PresetLibrary"].count ("PatchDocument"));
-    EXPECT_TRUE (units["PresetLibrary"].count ("ProgramBank"));
+    EXPECT_FALSE (below.count ("ProgramBank")) << "it reads and writes settings, not the bank";
 
     for (const auto& unit : below)
     {

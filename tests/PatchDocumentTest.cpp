@@ -98,7 +98,9 @@ TEST (PatchDocument, HostStateRoundTripsAndSavesTheSameBytesAgain)
 
     EXPECT_EQ (restored->getCurrentProgram(), 5);
     EXPECT_EQ (restored->getActiveChannel(), 1);
-    EXPECT_FLOAT_EQ (restored->getParameter (ParameterTable::reverbType), 0.7499998f);
+    // The file holds "3", read as 3 / 4.000001 = 0.7499998; the program's first use
+    // sets it on the spring's step.
+    EXPECT_EQ (restored->getParameter (ParameterTable::reverbType), 0.75f);
     EXPECT_EQ (restored->getParameterText (ParameterTable::reverbType), "Spring");
     EXPECT_FLOAT_EQ (restored->getParameter (ParameterTable::tone), 0.12346f);
     EXPECT_EQ (restored->getCurrentPresetPath(), "Halls\\Big Room.otqp");
@@ -163,7 +165,7 @@ TEST (PatchDocument, PresetFileHoldsTheActiveChannel)
     auto p = makeProcessor();
     p->setParameter (ParameterTable::stereoOn, 1.0f);
     p->setParameter (ParameterTable::reverbType, 0.3f);
-    const auto document = p->createPatchXml (true)->toString();
+    const auto document = p->createPresetXml()->toString();
 
     EXPECT_TRUE (document.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
     EXPECT_FALSE (document.contains ("DOCTYPE"));
@@ -190,10 +192,10 @@ TEST_P (PresetValueReading, DecodesAsDesigned)
     auto p = makeProcessor();
     p->setParameter (c.index, 0.77f);
 
-    const auto result = p->loadPatchXml (
-        presetDocument (ourProperties, juce::String ("<Value property=\"") + c.property + "\" type=\"x\">" + c.text + "</Value>"), true);
+    const auto result = p->loadPresetXml (
+        presetDocument (ourProperties, juce::String ("<Value property=\"") + c.property + "\" type=\"x\">" + c.text + "</Value>"));
 
-    EXPECT_EQ (result, loaded);
+    EXPECT_EQ (result, PatchLoadResult::loaded);
     EXPECT_FLOAT_EQ (p->getParameter (c.index), c.expected) << c.text;
 }
 
@@ -229,16 +231,14 @@ TEST (PatchDocument, PresetOfAnotherProductChangesNothing)
     auto p = makeProcessor();
     const auto before = valuesOf (*p);
 
-    EXPECT_EQ (p->loadPatchXml (presetDocument ("deviceProductID=\"com.other.Thing\" deviceVersion=\"1.0.0\" presetVersion=\"1.0\"",
-                                                "<Value property=\"tone\" type=\"number\">0.1</Value>"),
-                                true),
-               otherProduct);
+    EXPECT_EQ (p->loadPresetXml (presetDocument ("deviceProductID=\"com.other.Thing\" deviceVersion=\"1.0.0\" presetVersion=\"1.0\"",
+                                                 "<Value property=\"tone\" type=\"number\">0.1</Value>")),
+               PatchLoadResult::otherProduct);
 
     // Attributes in another order are read by position: the id is not found at 0.
-    EXPECT_EQ (p->loadPatchXml (presetDocument ("deviceVersion=\"1.0.0\" deviceProductID=\"com.ostrel.DalvuneTQ5190\" presetVersion=\"1.0\"",
-                                                "<Value property=\"tone\" type=\"number\">0.1</Value>"),
-                                true),
-               otherProduct);
+    EXPECT_EQ (p->loadPresetXml (presetDocument ("deviceVersion=\"1.0.0\" deviceProductID=\"com.ostrel.DalvuneTQ5190\" presetVersion=\"1.0\"",
+                                                 "<Value property=\"tone\" type=\"number\">0.1</Value>")),
+               PatchLoadResult::otherProduct);
 
     EXPECT_EQ (valuesOf (*p), before);
 }
@@ -246,10 +246,9 @@ TEST (PatchDocument, PresetOfAnotherProductChangesNothing)
 TEST (PatchDocument, NewerPresetIsAppliedAndSaysSo)
 {
     auto p = makeProcessor();
-    EXPECT_EQ (p->loadPatchXml (presetDocument ("deviceProductID=\"com.ostrel.DalvuneTQ5190\" deviceVersion=\"1.1.0\" presetVersion=\"1.1\"",
-                                                "<Value property=\"wetLevel\" type=\"number\">0.25000</Value>"),
-                                true),
-               newerVersion);
+    EXPECT_EQ (p->loadPresetXml (presetDocument ("deviceProductID=\"com.ostrel.DalvuneTQ5190\" deviceVersion=\"1.1.0\" presetVersion=\"1.1\"",
+                                                 "<Value property=\"wetLevel\" type=\"number\">0.25000</Value>")),
+               PatchLoadResult::newerVersion);
     EXPECT_EQ (p->getParameter (ParameterTable::wetLevel), 0.25f);
 }
 
@@ -264,9 +263,8 @@ TEST (PatchDocument, PresetLoadNotifiesTheHostForEachRecognisedValue)
 
     auto p = makeProcessor();
     p->addListener (&log);
-    p->loadPatchXml (presetDocument (ourProperties, "<Value property=\"tone\">0.2</Value><Value property=\"size\">1</Value>"
-                                                    "<Value property=\"reverb\">0.3</Value>"),
-                     true);
+    p->loadPresetXml (presetDocument (ourProperties, "<Value property=\"tone\">0.2</Value><Value property=\"size\">1</Value>"
+                                                     "<Value property=\"reverb\">0.3</Value>"));
     p->removeListener (&log);
 
     EXPECT_EQ (log.indices, (std::vector<int> { ParameterTable::tone, ParameterTable::reverb }));
@@ -276,9 +274,9 @@ TEST (PatchDocument, DifferenceFromAFileIsSeenFromOneHundredThousandthOn)
 {
     auto p = makeProcessor();
     p->setParameter (ParameterTable::tone, 0.3f);
-    const auto saved = p->createPatchXml (true)->toString();
+    const auto saved = p->createPresetXml()->toString();
 
-    const auto differs = [&] { return p->differsFromPatchXml (juce::parseXML (saved)); };
+    const auto differs = [&] { return p->differsFromPresetXml (juce::parseXML (saved)); };
     EXPECT_FALSE (differs());
 
     p->setParameter (ParameterTable::tone, 0.31f);
@@ -291,8 +289,8 @@ TEST (PatchDocument, DifferenceFromAFileIsSeenFromOneHundredThousandthOn)
     p->setParameter (ParameterTable::stereoOn, 1.0f);
     EXPECT_TRUE (differs());
 
-    EXPECT_FALSE (p->differsFromPatchXml (juce::parseXML ("<other/>")));
-    EXPECT_FALSE (p->differsFromPatchXml (nullptr));
+    EXPECT_FALSE (p->differsFromPresetXml (juce::parseXML ("<other/>")));
+    EXPECT_FALSE (p->differsFromPresetXml (nullptr));
 }
 
 //==============================================================================
@@ -469,7 +467,7 @@ TEST (PatchDocument, SettingsComeBackFromEachFormAsTheyWereWritten)
     sameChannel (program.channels[1], written.programs[5].channels[1], "program B");
 
     const auto preset = PatchDocument::readPreset (PatchDocument::writePreset (written.programs[5].channels[1]).get());
-    ASSERT_EQ (preset.result, loaded);
+    ASSERT_EQ (preset.result, PatchLoadResult::loaded);
     ASSERT_EQ (preset.values.size(), (size_t) ParameterTable::count);
 
     for (const auto& [index, value] : preset.values)
@@ -488,7 +486,7 @@ TEST (PatchDocument, SafetyScanAcceptsEverythingTheProductWrites)
     auto p = makeProcessor();
     p->setCurrentPresetPath ("Odd <&> \"name\".otqp");
 
-    for (const auto& text : { chunkText (stateOf (*p)), p->createPatchXml (true)->toString(), p->createProgramXml()->toString() })
+    for (const auto& text : { chunkText (stateOf (*p)), p->createPresetXml()->toString(), p->createProgramXml()->toString() })
         EXPECT_TRUE (PatchDocument::isSafeToParse (text.toRawUTF8(), text.getNumBytesAsUTF8())) << text;
 
     auto restored = makeProcessor();

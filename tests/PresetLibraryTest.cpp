@@ -2,6 +2,7 @@
 #include "DalvuneTQ5190AudioProcessor.h"
 #include "HostEventLog.h"
 #include "TestNames.h"
+#include "gui/OstrelPresetMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -27,11 +28,12 @@ protected:
         outside.deleteRecursively();
     }
 
-    /** Saves the active channel the way the save browser does. */
-    juce::Result saveAs (const juce::String& typedName, const juce::File& into)
+    /** Saves the active channel into a file of a folder and makes it the current
+        preset, as the editor's save does. */
+    juce::Result saveAs (const juce::String& fileName, const juce::File& into)
     {
-        const auto target = PresetLibrary::targetFor (into, typedName);
-        auto result = PresetLibrary::save (processor->getProgramBank(), target);
+        const auto target = into.getChildFile (fileName);
+        auto result = processor->savePreset (target);
 
         if (result.wasOk())
             processor->setCurrentPresetPath (PresetLibrary::toPresetPath (target));
@@ -40,16 +42,10 @@ protected:
     }
 
     /** The preset menu's load: the file a stored preset path names, into the processor. */
-    PatchLoadResult load (const juce::String& presetPath)
-    {
-        return processor->loadPatchXml (PresetLibrary::readDocument (PresetLibrary::resolve (presetPath)), true);
-    }
+    PatchLoadResult load (const juce::String& presetPath) { return processor->loadPreset (PresetLibrary::resolve (presetPath)); }
 
     /** The preset menu's modified check: the live settings against the current preset. */
-    bool isModified()
-    {
-        return processor->differsFromPatchXml (PresetLibrary::readDocument (PresetLibrary::resolve (processor->getCurrentPresetPath())));
-    }
+    bool isModified() { return processor->differsFromPreset (PresetLibrary::resolve (processor->getCurrentPresetPath())); }
 
     juce::File folder;
     juce::File outside = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("elsewhere");
@@ -69,13 +65,12 @@ TEST_F (PresetLibraryTest, FolderLivesUnderTheDocumentsFolder)
 
 TEST_F (PresetLibraryTest, SavingWarmWritesWarmOtqpAndTheProgramIsNamedAfterIt)
 {
-    ASSERT_TRUE (saveAs ("Warm", folder).wasOk());
+    ASSERT_TRUE (saveAs ("Warm.otqp", folder).wasOk());
     EXPECT_TRUE (folder.getChildFile ("Warm.otqp").existsAsFile());
     EXPECT_EQ (processor->getCurrentPresetPath(), "Warm.otqp");
     EXPECT_EQ (processor->getProgramName (0), "Warm");
 
-    ASSERT_TRUE (saveAs ("Warm.otqp", folder).wasOk());
-    EXPECT_FALSE (folder.getChildFile ("Warm.otqp.otqp").exists()) << "the extension is not doubled";
+    ASSERT_TRUE (saveAs ("Warm.otqp", folder).wasOk()) << "saved again over itself";
 
     const auto text = folder.getChildFile ("Warm.otqp").loadFileAsString();
     EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
@@ -88,10 +83,10 @@ TEST_F (PresetLibraryTest, SavingWarmWritesWarmOtqpAndTheProgramIsNamedAfterIt)
 
 TEST_F (PresetLibraryTest, SubfolderPresetsAreStoredWithBackslashes)
 {
-    ASSERT_TRUE (saveAs ("Big Room", folder.getChildFile ("Halls")).wasOk());
+    ASSERT_TRUE (saveAs ("Big Room.otqp", folder.getChildFile ("Halls")).wasOk());
     EXPECT_EQ (processor->getCurrentPresetPath(), "Halls\\Big Room.otqp");
     EXPECT_EQ (PresetLibrary::resolve ("Halls\\Big Room.otqp"), folder.getChildFile ("Halls/Big Room.otqp"));
-    EXPECT_EQ (load ("Halls\\Big Room.otqp"), loaded);
+    EXPECT_EQ (load ("Halls\\Big Room.otqp"), PatchLoadResult::loaded);
 
     // Typed with forward slashes, stored with backslashes.
     processor->setCurrentPresetPath ("Halls/Big Room.otqp");
@@ -135,14 +130,14 @@ TEST_F (PresetLibraryTest, AnotherUsersLibraryOnThisPlatformMapsHereUnlessTheFil
 TEST_F (PresetLibraryTest, LoadingIntoChannelBChangesOnlyChannelB)
 {
     processor->setParameter (ParameterTable::tone, 0.9f);
-    ASSERT_TRUE (saveAs ("Bright", folder).wasOk());
+    ASSERT_TRUE (saveAs ("Bright.otqp", folder).wasOk());
 
     processor->setParameter (ParameterTable::tone, 0.1f);
     processor->setCurrentPresetPath ("A-side.otqp");
     processor->selectChannel (1);
 
     processor->setCurrentPresetPath ("Bright.otqp");
-    EXPECT_EQ (load (processor->getCurrentPresetPath()), loaded);
+    EXPECT_EQ (load (processor->getCurrentPresetPath()), PatchLoadResult::loaded);
     EXPECT_EQ (processor->getParameter (ParameterTable::tone), 0.9f);
 
     processor->selectChannel (0);
@@ -154,12 +149,12 @@ TEST_F (PresetLibraryTest, LoadingAPresetIsOneGesturePerValue)
 {
     processor->setParameter (ParameterTable::wetLevel, 0.9f);
     processor->setParameter (ParameterTable::reverbType, 0.75f);
-    ASSERT_TRUE (saveAs ("Wet Spring", folder).wasOk());
+    ASSERT_TRUE (saveAs ("Wet Spring.otqp", folder).wasOk());
     processor->setParameter (ParameterTable::wetLevel, 0.1f);
 
     HostEventLog host;
     processor->addListener (&host);
-    EXPECT_EQ (load ("Wet Spring.otqp"), loaded);
+    EXPECT_EQ (load ("Wet Spring.otqp"), PatchLoadResult::loaded);
     processor->removeListener (&host);
 
     // The stored model index reads back as the model's own step.
@@ -175,7 +170,7 @@ TEST_F (PresetLibraryTest, ModifiedCheckFollowsTheKnobs)
     EXPECT_FALSE (isModified()) << "Init.otqp does not exist";
 
     processor->setParameter (ParameterTable::reverb, 0.6f);
-    ASSERT_TRUE (saveAs ("Check", folder).wasOk());
+    ASSERT_TRUE (saveAs ("Check.otqp", folder).wasOk());
     EXPECT_FALSE (isModified());
 
     processor->setParameter (ParameterTable::reverb, 0.61f);
@@ -197,7 +192,7 @@ TEST_F (PresetLibraryTest, AnotherProductsPresetIsRefusedButThePathIsKept)
                                                          "</Properties></ostrelPatch>");
     // clang-format on
     processor->setCurrentPresetPath ("Foreign.otqp");
-    EXPECT_EQ (load (processor->getCurrentPresetPath()), otherProduct);
+    EXPECT_EQ (load (processor->getCurrentPresetPath()), PatchLoadResult::otherProduct);
     EXPECT_EQ (processor->getParameter (ParameterTable::tone), 0.5f);
     EXPECT_EQ (processor->getCurrentPresetPath(), "Foreign.otqp");
 }
@@ -208,16 +203,16 @@ TEST_F (PresetLibraryTest, MissingEmptyAndFolderPathsAreNotPatches)
     folder.getChildFile ("Sub").createDirectory();
 
     for (const char* path : { "", "Missing.otqp", "Sub", "..\\..\\nothing.otqp" })
-        EXPECT_EQ (load (path), notPatch) << path;
+        EXPECT_EQ (load (path), PatchLoadResult::notPatch) << path;
 
     EXPECT_EQ (processor->getParameter (ParameterTable::reverb), 0.5f);
 }
 
 TEST_F (PresetLibraryTest, LoadingFromAnywhereTheUserChoseIsAllowed)
 {
-    ASSERT_TRUE (PresetLibrary::writePresetFile (processor->getProgramBank(), outside.getChildFile ("Outside.otqp")).wasOk());
+    ASSERT_TRUE (processor->savePreset (outside.getChildFile ("Outside.otqp")).wasOk());
     processor->setParameter (ParameterTable::reverb, 0.1f);
-    EXPECT_EQ (processor->loadPatchXml (PresetLibrary::readDocument (outside.getChildFile ("Outside.otqp")), true), loaded);
+    EXPECT_EQ (processor->loadPresetXml (PresetLibrary::readDocument (outside.getChildFile ("Outside.otqp"))), PatchLoadResult::loaded);
     EXPECT_EQ (processor->getParameter (ParameterTable::reverb), 0.5f);
 }
 
@@ -266,8 +261,11 @@ TEST_P (PresetWritePolicy, OnlyFilesReallyInsideTheFolderMayBeWritten)
     const auto target = GetParam().target (folder, outside);
     EXPECT_EQ (PresetLibrary::mayWrite (target), GetParam().allowed) << GetParam().what << ": " << target.getFullPathName();
 
-    const auto saved = PresetLibrary::save (processor->getProgramBank(), target);
-    EXPECT_EQ (saved.wasOk(), GetParam().allowed) << GetParam().what;
+    // The editor's one way of writing a preset: the preset menu's save.
+    OstrelPresetMenu menu ("presetMenu_");
+    menu.setRootFolder (folder.getFullPathName());
+    menu.savePreset (processor.get(), target.getFullPathName());
+    EXPECT_EQ (target.existsAsFile(), GetParam().allowed) << GetParam().what;
 
     // Nothing appears outside the folder, whatever was refused.
     EXPECT_FALSE (outside.getChildFile ("victim.txt").exists()) << GetParam().what;
@@ -298,13 +296,13 @@ INSTANTIATE_TEST_SUITE_P (Table, PresetWritePolicy, testing::Values (
 
 TEST_F (PresetLibraryTest, FailedSaveKeepsTheExistingPreset)
 {
-    ASSERT_TRUE (saveAs ("Keep", folder).wasOk());
+    ASSERT_TRUE (saveAs ("Keep.otqp", folder).wasOk());
     const auto before = folder.getChildFile ("Keep.otqp").loadFileAsString();
 
     // A file standing where the save needs a folder makes the write fail.
     folder.getChildFile ("Blocked").replaceWithText ("a file, not a folder");
     processor->setParameter (ParameterTable::reverb, 0.2f);
-    EXPECT_TRUE (PresetLibrary::save (processor->getProgramBank(), folder.getChildFile ("Blocked/Keep.otqp")).failed());
+    EXPECT_TRUE (processor->savePreset (folder.getChildFile ("Blocked/Keep.otqp")).failed());
 
     EXPECT_EQ (folder.getChildFile ("Keep.otqp").loadFileAsString(), before);
     EXPECT_EQ (folder.getChildFile ("Blocked").loadFileAsString(), "a file, not a folder");
@@ -329,7 +327,7 @@ TEST_F (PresetLibraryTest, HostilePresetFilesAreRefusedWithoutHarm)
     for (const auto& content : contents)
     {
         file.replaceWithData (content.data(), content.size());
-        EXPECT_EQ (load ("Hostile.otqp"), notPatch) << content.substr (0, 40);
+        EXPECT_EQ (load ("Hostile.otqp"), PatchLoadResult::notPatch) << content.substr (0, 40);
         EXPECT_EQ (processor->getParameter (ParameterTable::reverb), 0.5f);
     }
 }

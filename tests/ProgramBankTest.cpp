@@ -100,7 +100,7 @@ TEST (ProgramBank, ChannelsSwitchAndCopyWithoutTheirPaths)
     EXPECT_EQ (bank.get (ParameterTable::wetLevel), 0.8f);
     EXPECT_EQ (bank.getPresetPath (0), "A.otqp");
     EXPECT_EQ (bank.getPresetPath (1), "B.otqp");
-    EXPECT_EQ (bank.getProgramPresetPath (0), "B.otqp") << "a program is named by its active channel";
+    EXPECT_EQ (bank.getProgramName (0), "B") << "a program is named by its active channel";
 
     EXPECT_FALSE (bank.selectChannel (2));
     EXPECT_FALSE (bank.copyChannel (1, 5));

@@ -128,9 +128,6 @@ void ConcertHallReverb::update()
     forEachBlock ([] (DspBase& b) { b.update(); });
     ModuleModel::update();
     applyToneCutoff();
-
-    // An update after a change of "Bypass" also starts the engage crossfade.
-    engageStep();
 }
 
 void ConcertHallReverb::applyFixedSettings()

@@ -34,7 +34,6 @@ public:
 
     /** The largest block the effect is ready for; effects reallocate their work buffers. */
     virtual void setBufferSize (int numSamples) { bufferSize = numSamples; }
-    virtual int getBufferSize() { return bufferSize; }
 
     /** Gets ready to play at the current rate with the current parameters. */
     virtual void prepare() = 0;

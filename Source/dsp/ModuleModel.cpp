@@ -1,14 +1,12 @@
 #include "ModuleModel.h"
 
-#include "RateBands.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 const juce::String& ModuleModel::arrangementMessage()
 {
-    // Built once, so that sending it from the audio thread never allocates a string.
+    // One text for every model and every message.
     static const juce::String message ("ModuleViewController arrangeModelInputsOutputs");
     return message;
 }
@@ -26,8 +24,6 @@ void ModuleModel::finishConstruction()
     numParameters = slots.count;
     name = label;
 
-    fadeState = Bypassed;
-    engagedApplied = false;
     stereoOn = false;
     stereoProcessed = false;
     outputsStereo = false;
@@ -95,11 +91,7 @@ void ModuleModel::setParameter (int index, float value)
 
     parameters[(size_t) index] = value;
 
-    if (index == slots.bypass)
-    {
-        engaged = value > 0.0f;
-    }
-    else if (index == slots.stereoOn)
+    if (index == slots.stereoOn)
     {
         applyStereoOn (value > 0.0f);
     }
@@ -125,9 +117,7 @@ void ModuleModel::setParameter (int index, float value)
 
 void ModuleModel::parameterChanged (int index)
 {
-    if (index == slots.bypass)
-        engageStep();
-    else if (index == slots.dryLevel)
+    if (index == slots.dryLevel)
         dryRamp.startRamp();
     else if (index == slots.wetLevel)
         wetRamp.startRamp();
@@ -135,46 +125,21 @@ void ModuleModel::parameterChanged (int index)
         toneChanged();
 }
 
-void ModuleModel::engageStep() noexcept
-{
-    if (engaged == engagedApplied)
-        return;
-
-    // The gains stay where they are, so a fade reversed half-way continues from there.
-    fadeState = (engaged && ! engagedApplied) ? FadingIn : FadingOut;
-    engagedApplied = engaged;
-}
-
 void ModuleModel::applyStereoOn (bool flag)
 {
     stereoOn = flag;
+    outputsStereo = stereoOn;
 
-    if (numInputs == 1)
-    {
-        outputsStereo = stereoOn;
+    if (outputsStereo != outputsStereoAnnounced)
+        pendingArrangementMessages.fetch_add (1, std::memory_order_release);
 
-        if (outputsStereo != outputsStereoAnnounced)
-            pendingArrangementMessages.fetch_add (1, std::memory_order_release);
-
-        outputsStereoAnnounced = outputsStereo;
-    }
+    outputsStereoAnnounced = outputsStereo;
 }
 
 void ModuleModel::deliverArrangementMessages()
 {
     for (int n = pendingArrangementMessages.exchange (0, std::memory_order_acquire); n > 0; --n)
         sendActionMessage (arrangementMessage());
-}
-
-void ModuleModel::setBufferSize (int numSamples)
-{
-    FxBase::setBufferSize (numSamples);
-
-    const auto size = (size_t) std::max (numSamples, 0);
-    dryBufferLeft.allocate (size, true);
-    dryBufferRight.allocate (size, true);
-    ModelMemory::touchPages (dryBufferLeft.get(), size * sizeof (float));
-    ModelMemory::touchPages (dryBufferRight.get(), size * sizeof (float));
 }
 
 //==============================================================================
@@ -186,29 +151,14 @@ void ModuleModel::prepare()
     resting = false;
     silentInput = 0;
 
-    engagedApplied = engaged;
-
-    if (engaged)
-    {
-        fadeState = Engaged;
-        fadeWetGain = 1.0f;
-        fadeDryGain = 0.0f;
-    }
-    else
-    {
-        fadeState = Bypassed;
-        fadeDryGain = 1.0f;
-        fadeWetGain = 0.0f;
-    }
-
-    fadeLength = RateBands::rampLength (sampleRate);
-    fadeStep = 1.0f / (float) fadeLength;
-
     applyFixedSettings();
     applyStereoOn (stereoOn);
 
     dryRamp.setTarget (dryGain);
     wetRamp.setTarget (wetGain);
+    // Every model, the room included, takes its first stereo block after a prepare on
+    // the network it was prepared for: a mismatch here would clear the model in that
+    // block and start the room's tone smoothing again from 0.
     stereoProcessed = stereoOn;
     snapSmoothedValues();
 
@@ -227,52 +177,6 @@ void ModuleModel::runStereoLoop (float* left, float* right, int numSamples)
     }
 
     processStereoSamples (left, right, numSamples);
-}
-
-template <bool stereo>
-void ModuleModel::mixFade (float* left, float* right, int numSamples) noexcept
-{
-    const float* dryLeft = dryBufferLeft.get();
-    const float* dryRight = dryBufferRight.get();
-    const bool fadingIn = fadeState == FadingIn;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        left[i] = dryLeft[i] * fadeDryGain + left[i] * fadeWetGain;
-
-        if constexpr (stereo)
-            right[i] = dryRight[i] * fadeDryGain + right[i] * fadeWetGain;
-
-        // The block goes on with the clamped gains once the fade has ended.
-        if (fadingIn)
-        {
-            if (fadeWetGain < 1.0f)
-            {
-                fadeWetGain += fadeStep;
-                fadeDryGain -= fadeStep;
-            }
-            else
-            {
-                fadeWetGain = 1.0f;
-                fadeDryGain = 0.0f;
-                fadeState = Engaged;
-            }
-        }
-        else
-        {
-            if (fadeDryGain < 1.0f)
-            {
-                fadeDryGain += fadeStep;
-                fadeWetGain -= fadeStep;
-            }
-            else
-            {
-                fadeDryGain = 1.0f;
-                fadeWetGain = 0.0f;
-                fadeState = Bypassed;
-            }
-        }
-    }
 }
 
 namespace
@@ -371,9 +275,6 @@ void ModuleModel::noteSilence (int trailing, const float* left, const float* rig
 
 void ModuleModel::processStereo (float* left, float* right, int numSamples)
 {
-    if (numSamples > bufferSize)
-        setBufferSize (numSamples);
-
     const int silent = wakeAt (left, right, numSamples);
 
     if (resting)
@@ -385,23 +286,7 @@ void ModuleModel::processStereo (float* left, float* right, int numSamples)
 
     const int trailing = trailingSilence (left, right, numSamples);
 
-    switch (fadeState)
-    {
-        case Engaged:
-            runStereoLoop (left, right, numSamples);
-            break;
-
-        case Bypassed:
-            return;
-
-        case FadingIn:
-        case FadingOut:
-            std::copy (left, left + numSamples, dryBufferLeft.get());
-            std::copy (right, right + numSamples, dryBufferRight.get());
-            runStereoLoop (left, right, numSamples);
-            mixFade<true> (left, right, numSamples);
-            break;
-    }
+    runStereoLoop (left, right, numSamples);
 
     // After the loop: a StereoOn change inside it may have swapped the banks.
     memory.markPlayed();
@@ -410,9 +295,6 @@ void ModuleModel::processStereo (float* left, float* right, int numSamples)
 
 void ModuleModel::processMono (float* samples, int numSamples)
 {
-    if (numSamples > bufferSize)
-        setBufferSize (numSamples);
-
     const int silent = wakeAt (samples, nullptr, numSamples);
 
     if (resting)
@@ -423,22 +305,7 @@ void ModuleModel::processMono (float* samples, int numSamples)
 
     const int trailing = trailingSilence (samples, nullptr, numSamples);
 
-    switch (fadeState)
-    {
-        case Engaged:
-            processMonoSamples (samples, numSamples);
-            break;
-
-        case Bypassed:
-            return;
-
-        case FadingIn:
-        case FadingOut:
-            std::copy (samples, samples + numSamples, dryBufferLeft.get());
-            processMonoSamples (samples, numSamples);
-            mixFade<false> (samples, nullptr, numSamples);
-            break;
-    }
+    processMonoSamples (samples, numSamples);
 
     memory.markPlayed();
     noteSilence (trailing, samples, nullptr, numSamples);

@@ -16,10 +16,13 @@
 #include <utility>
 
 /** A complete reverb model as the processor drives it, with the behaviour that all
-    five models share: parameter storage and defaults, the engage/disengage
-    crossfade behind "Bypass", the "StereoOn" handling and its arrangement message,
-    the ramped dry and wet gains, the block entry, the common part of prepare() and
-    the model's signal memory.
+    five models share: parameter storage and defaults, the "StereoOn" handling and
+    its arrangement message, the ramped dry and wet gains, the block entry, rest, the
+    common part of prepare() and the model's signal memory.
+
+    A model always processes: its "Bypass" slot is kept as a parameter, but the fade
+    that is heard when the reverb is switched off is the audio engine's, which keeps
+    every model engaged.
 
     A model supplies its sample loops and the conversions of "Reverb" and "Tone";
     the hooks below are called once per block or per setting, never per sample.
@@ -29,14 +32,6 @@ class ModuleModel : public FxBase,
                     public juce::ActionBroadcaster
 {
 public:
-    enum FadeState
-    {
-        Bypassed = 0,
-        FadingIn = 1,
-        Engaged = 2,
-        FadingOut = 3
-    };
-
     /** What a model's network takes from a block: StereoOn's one network for both
         channels, a network per channel run as two lanes, or the one channel of a mono
         block. */
@@ -81,10 +76,7 @@ public:
     void parameterChanged (int index) final;
     float getDefaultParameter (int index) final;
     const char* getParameterName (int index) final;
-    void setBufferSize (int numSamples) final;
     void prepare() override;
-
-    int getNumInputs() const noexcept { return numInputs; }
 
     /** The delay memory, for the owner that keeps its spare bank clean. */
     ModelMemory& getMemory() noexcept { return memory; }
@@ -132,8 +124,6 @@ public:
 
     //==============================================================================
     const ParameterSlots& getSlots() const noexcept { return slots; }
-    FadeState getFadeState() const noexcept { return fadeState; }
-    int getFadeLength() const noexcept { return fadeLength; }
     bool isStereoOn() const noexcept { return stereoOn; }
     const SmoothVolume& getDryRamp() const noexcept { return dryRamp; }
     const SmoothVolume& getWetRamp() const noexcept { return wetRamp; }
@@ -178,9 +168,6 @@ protected:
         wetRamp.advance (numSamples);
         dryRamp.advance (numSamples);
     }
-
-    /** Starts the engage or disengage crossfade when "Bypass" changed since the last one. */
-    void engageStep() noexcept;
 
     //==============================================================================
     /** Calls body (isa, offset, count) for the runs that make up a block, in order,
@@ -321,14 +308,6 @@ protected:
     /** Whether the stereo loop restarts from silence when "StereoOn" changed. */
     bool clearsOnStereoChange = true;
 
-    bool engaged = false;
-    bool engagedApplied = false;
-    FadeState fadeState = Bypassed;
-    int fadeLength = 2048;
-    float fadeStep = 1.0f / 2048.0f;
-    float fadeWetGain = 0.0f;
-    float fadeDryGain = 1.0f;
-
     bool stereoOn = false;
     bool stereoProcessed = false;
     bool outputsStereo = false;
@@ -366,16 +345,9 @@ private:
     int wakeAt (const float* left, const float* right, int numSamples) noexcept;
     void noteSilence (int trailingSilence, const float* left, const float* right, int numSamples) noexcept;
 
-    template <bool stereo>
-    void mixFade (float* left, float* right, int numSamples) noexcept;
-
     const char* const label;
     const ParameterSlots slots;
-    const int numInputs = 1;
     std::atomic<int> pendingArrangementMessages { 0 };
-
-    juce::HeapBlock<float> dryBufferLeft;
-    juce::HeapBlock<float> dryBufferRight;
 
     Simd::Path simdPath = Simd::bestPath();
     juce::int64 restAfter = std::numeric_limits<juce::int64>::max();

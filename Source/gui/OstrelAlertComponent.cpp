@@ -134,8 +134,8 @@ void OstrelAlertComponent::paint (juce::Graphics& g)
 {
     OstrelArtwork::drawWhole (g, panelImage, panelHiRes, 0, 0);
 
-    // The overlay is centred with ties to even, as it always was: with the designed
-    // 325-pixel artwork it lands at x 0, 12 pixels below the panel's top.
+    // The overlay is centred with ties to even: with the designed 325-pixel artwork
+    // it lands at x 0, 12 pixels below the panel's top.
     const int x = (int) std::nearbyint (getWidth() * 0.5) - iconImage.getWidth() / 2;
     OstrelArtwork::drawWhole (g, iconImage, iconHiRes, x, 12);
 }

@@ -15,8 +15,6 @@ void OstrelOverwriteComponent::saveOverTarget()
         return;
 
     presetMenu->savePreset (processor, targetPath);
-    processor->setCurrentPresetPath (presetMenu->getCurrentPath());
-    processor->updateHostDisplay();
 }
 
 void OstrelOverwriteComponent::okClicked()

@@ -70,9 +70,6 @@ void OstrelPresetBrowser::okClicked()
         return;
 
     savePresetAs();
-
-    if (processor != nullptr)
-        processor->updateHostDisplay();
 }
 
 void OstrelPresetBrowser::savePresetAs()
@@ -89,7 +86,6 @@ void OstrelPresetBrowser::savePresetAs()
     if (! target.existsAsFile())
     {
         presetMenu->savePreset (processor, target.getFullPathName());
-        processor->setCurrentPresetPath (presetMenu->getCurrentPath());
         fileBrowser->refresh();
         hide();
         return;

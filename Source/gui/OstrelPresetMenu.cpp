@@ -63,24 +63,18 @@ void OstrelPresetMenu::checkModified (DalvuneTQ5190AudioProcessor* processor)
     if (processor == nullptr)
         return;
 
-    const auto file = fileFor (currentPath);
-
-    if (! file.existsAsFile())
-        return;
-
-    if (auto document = PresetLibrary::readDocument (file))
-        if (processor->differsFromPatchXml (std::move (document)))
-            markModified();
+    if (processor->differsFromPreset (fileFor (currentPath)))
+        markModified();
 }
 
 int OstrelPresetMenu::loadPreset (DalvuneTQ5190AudioProcessor* processor, const juce::String& path)
 {
     const auto file = fileFor (path);
 
-    if (processor == nullptr || path.isEmpty() || ! file.existsAsFile())
-        return notPatch;
+    if (processor == nullptr || path.isEmpty())
+        return (int) PatchLoadResult::notPatch;
 
-    return processor->loadPatchXml (PresetLibrary::readDocument (file), true);
+    return (int) processor->loadPreset (file);
 }
 
 void OstrelPresetMenu::savePreset (DalvuneTQ5190AudioProcessor* processor, const juce::String& path)
@@ -91,9 +85,13 @@ void OstrelPresetMenu::savePreset (DalvuneTQ5190AudioProcessor* processor, const
     if (processor == nullptr)
         return;
 
-    const bool saved = PresetLibrary::save (processor->getProgramBank(), file).wasOk();
+    // The path may come from a host session: only the preset folder is written to.
+    const bool saved = PresetLibrary::mayWrite (file) && processor->savePreset (file).wasOk();
     setCurrentItem (relative);
 
     if (! saved)
         markModified();
+
+    processor->setCurrentPresetPath (getCurrentPath());
+    processor->updateHostDisplay();
 }

@@ -26,9 +26,10 @@ public:
         processor or no such file, otherwise the processor's load result. */
     virtual int loadPreset (DalvuneTQ5190AudioProcessor*, const juce::String& path);
 
-    /** Writes the processor's settings to the preset a path names and makes it the
-        current item. Writes only inside the preset folder; a preset that could not be
-        written keeps its "*" mark. */
+    /** Writes the processor's settings to the preset a path names, makes it the
+        current item and the current program's preset path, and tells the host. Writes
+        only inside the preset folder; a preset that could not be written keeps its
+        "*" mark. */
     virtual void savePreset (DalvuneTQ5190AudioProcessor*, const juce::String& path);
 
     virtual void setModified (bool isModified);

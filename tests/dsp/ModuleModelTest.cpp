@@ -1,5 +1,4 @@
 #include "dsp/ModuleModel.h"
-#include "../TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +6,7 @@ namespace
 {
 /** The smallest model that shows the shared behaviour: its "reverb" is the input
     inverted, so with both levels at unity the processed signal is silence and the
-    engage crossfade is the only thing left in the output. */
+    level ramps are the only thing left in the output. */
 class InvertingModel final : public ModuleModel
 {
 public:
@@ -80,23 +79,6 @@ std::unique_ptr<InvertingModel> preparedModel (float rate, int blockSize = 512)
     return model;
 }
 
-/** Index of the first sample of a fade-out of ones at which only the dry signal is left. */
-int fadeOutLength (InvertingModel& model, std::vector<float>& out)
-{
-    model.setParameter (0, 0.0f);
-    model.parameterChanged (0);
-    std::vector<float> right (out.size(), 1.0f);
-    std::fill (out.begin(), out.end(), 1.0f);
-    model.processStereo (out.data(), right.data(), (int) out.size());
-    EXPECT_EQ (out, right) << "left and right faded differently";
-
-    for (size_t i = 0; i < out.size(); ++i)
-        if (out[i] == 1.0f)
-            return (int) i;
-
-    return -1;
-}
-
 TEST (ModuleModel, ConstructionSetsTheDefaults)
 {
     InvertingModel model;
@@ -150,7 +132,6 @@ TEST (ModuleModel, HallSlotsLeaveIndexOneUnused)
 TEST (ModuleModel, PreparedWithDefaultsIsEngagedAtOnce)
 {
     auto model = preparedModel (44100.0f);
-    EXPECT_EQ (model->getFadeState(), ModuleModel::Engaged);
     EXPECT_EQ (model->fixedSettingsApplied, 1);
 
     std::vector<float> left (64, 0.5f), right (64, -0.25f);
@@ -161,88 +142,6 @@ TEST (ModuleModel, PreparedWithDefaultsIsEngagedAtOnce)
         EXPECT_EQ (left[(size_t) i], 0.0f) << "the ramps jump to their levels";
         EXPECT_EQ (right[(size_t) i], 0.0f);
     }
-}
-
-class FadeLength : public testing::TestWithParam<std::pair<float, int>>
-{};
-
-TEST_P (FadeLength, FadeOutTakesOneStepPerSample)
-{
-    auto [rate, length] = GetParam();
-    auto model = preparedModel (rate);
-    EXPECT_EQ (model->getFadeLength(), length);
-
-    std::vector<float> out ((size_t) length + 100);
-    const int done = fadeOutLength (*model, out);
-
-    EXPECT_EQ (done, length);
-    EXPECT_EQ (out[(size_t) length / 2], 0.5f);
-    EXPECT_EQ (model->getFadeState(), ModuleModel::Bypassed);
-
-    // Bypassed: the block comes back untouched and nothing runs.
-    std::vector<float> left { 0.3f, -0.7f }, right { 0.1f, 0.2f };
-    model->processStereo (left.data(), right.data(), 2);
-    EXPECT_EQ (left, (std::vector<float> { 0.3f, -0.7f }));
-    EXPECT_EQ (right, (std::vector<float> { 0.1f, 0.2f }));
-
-    // Fading back in ends on the processed signal after the same length.
-    model->setParameter (0, 1.0f);
-    model->parameterChanged (0);
-    std::vector<float> in ((size_t) length + 10, 1.0f), inRight = in;
-    model->processStereo (in.data(), inRight.data(), (int) in.size());
-    EXPECT_EQ (in[0], 1.0f);
-    EXPECT_GT (in[(size_t) length - 1], 0.0f);
-    EXPECT_EQ (in[(size_t) length], 0.0f);
-    EXPECT_EQ (model->getFadeState(), ModuleModel::Engaged);
-}
-
-// clang-format off
-INSTANTIATE_TEST_SUITE_P (Rates, FadeLength, testing::Values (std::pair { 44100.0f, 2048 }, std::pair { 48000.0f, 2048 },
-                                                               std::pair { 96000.0f, 4096 }, std::pair { 192000.0f, 8192 },
-                                                               std::pair { 22050.0f, 1024 }),
-                          [] (const testing::TestParamInfo<std::pair<float, int>>& caseInfo)
-                          {
-                              return TestNames::testName ("Rate " + TestNames::number (caseInfo.param.first)
-                                                          + " fades over " + std::to_string (caseInfo.param.second));
-                              // clang-format on
-                          });
-
-TEST (ModuleModel, FadeReversedHalfWayContinuesFromTheReachedGain)
-{
-    auto model = preparedModel (44100.0f);
-    std::vector<float> out (1024);
-    model->setParameter (0, 0.0f);
-    model->parameterChanged (0);
-    std::vector<float> right (1024, 1.0f);
-    std::fill (out.begin(), out.end(), 1.0f);
-    model->processStereo (out.data(), right.data(), 1024);
-    EXPECT_EQ (out.back(), 1023.0f / 2048.0f);
-
-    model->setParameter (0, 1.0f);
-    model->parameterChanged (0);
-    EXPECT_EQ (model->getFadeState(), ModuleModel::FadingIn);
-
-    std::vector<float> back (1100, 1.0f), backRight = back;
-    model->processStereo (back.data(), backRight.data(), 1100);
-    EXPECT_EQ (back[0], 0.5f) << "no jump at the reversal";
-    EXPECT_GT (back[1023], 0.0f);
-    EXPECT_EQ (back[1024], 0.0f);
-}
-
-TEST (ModuleModel, EngageStepIgnoresRepeatsAndMonoFadesToo)
-{
-    auto model = preparedModel (44100.0f);
-    model->parameterChanged (0);
-    EXPECT_EQ (model->getFadeState(), ModuleModel::Engaged);
-
-    model->setParameter (0, 0.0f);
-    model->parameterChanged (0);
-    std::vector<float> mono (2100, 1.0f);
-    model->processMono (mono.data(), (int) mono.size());
-    EXPECT_EQ (mono[0], 0.0f);
-    EXPECT_EQ (mono[1024], 0.5f);
-    EXPECT_EQ (mono[2048], 1.0f);
-    EXPECT_EQ (model->getFadeState(), ModuleModel::Bypassed);
 }
 
 TEST (ModuleModel, StereoOnAnnouncesOnlyRealChanges)
@@ -316,23 +215,5 @@ TEST (ModuleModel, LevelsJumpOnTheFirstStartAndGlideAfterwards)
     EXPECT_NEAR (out[1023], -1.5f, 1.0e-6f);
     EXPECT_EQ (out[2047], -2.0f);
     EXPECT_EQ (out[3000], -2.0f);
-}
-
-TEST (ModuleModel, BlockLongerThanPreparedGrowsTheDryCopiesFirst)
-{
-    auto model = std::make_unique<InvertingModel>();
-    model->setSampleRate (44100.0f);
-    model->setBufferSize (512);
-    model->reset();
-    model->prepare();
-    model->setParameter (0, 0.0f);
-    model->parameterChanged (0);
-
-    std::vector<float> left (20000, 1.0f), right (20000, 1.0f);
-    model->processStereo (left.data(), right.data(), 20000);
-
-    EXPECT_EQ (model->getBufferSize(), 20000);
-    EXPECT_EQ (left[19999], 1.0f);
-    EXPECT_EQ (right[1024], 0.5f);
 }
 } // namespace

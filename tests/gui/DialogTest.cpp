@@ -212,11 +212,23 @@ TEST_F (SaveBrowser, TypingANameAndSavingWritesThePresetAndClosesTheBrowser)
     EXPECT_EQ (processor->getCurrentPresetPath(), "My Hall.otqp");
 }
 
+TEST_F (SaveBrowser, ANameTypedWithTheExtensionDoesNotGetItTwice)
+{
+    browser.show();
+    tick();
+    type ("Warm.otqp");
+    mouse.click (save);
+
+    EXPECT_TRUE (folder.getChildFile ("Warm.otqp").existsAsFile());
+    EXPECT_FALSE (folder.getChildFile ("Warm.otqp.otqp").exists());
+    EXPECT_EQ (processor->getCurrentPresetPath(), "Warm.otqp");
+}
+
 TEST_F (SaveBrowser, AnExistingNameAsksFirstAndCancelReturnsToTheBrowser)
 {
     processor->setParameter (ParameterTable::tone, 0.1f);
     const auto existing = folder.getChildFile ("Factory/Big Hall.otqp");
-    ASSERT_TRUE (PresetLibrary::save (processor->getProgramBank(), existing).wasOk());
+    ASSERT_TRUE (processor->savePreset (existing).wasOk());
     const auto original = existing.loadFileAsString();
     processor->setParameter (ParameterTable::tone, 0.9f);
 

@@ -60,7 +60,7 @@ protected:
         for (auto [index, value] : values)
             processor->setParameter (index, value);
 
-        ASSERT_TRUE (PresetLibrary::save (processor->getProgramBank(), folder.getChildFile (path)).wasOk());
+        ASSERT_TRUE (processor->savePreset (folder.getChildFile (path)).wasOk());
     }
 
     template <typename Type = juce::Component>

@@ -62,7 +62,7 @@ protected:
     void writePreset (const juce::String& path, float reverb)
     {
         processor->setParameter (ParameterTable::reverb, reverb);
-        ASSERT_TRUE (PresetLibrary::save (processor->getProgramBank(), folder.getChildFile (path)).wasOk());
+        ASSERT_TRUE (processor->savePreset (folder.getChildFile (path)).wasOk());
     }
 
     juce::File folder = PresetLibrary::getPresetFolder();
@@ -184,7 +184,7 @@ TEST_F (PresetMenu, SavingIsRefusedOutsideTheFolderAndTheNameStaysMarked)
 
 TEST_F (PresetMenu, LoadingAppliesTheFileAndTheModifiedCheckComparesWithIt)
 {
-    EXPECT_EQ (menu.loadPreset (processor.get(), "S\\C.otqp"), loaded);
+    EXPECT_EQ (menu.loadPreset (processor.get(), "S\\C.otqp"), (int) PatchLoadResult::loaded);
     EXPECT_FLOAT_EQ (processor->getParameter (ParameterTable::reverb), 0.3f);
 
     menu.setCurrentItem ("S\\C.otqp");
@@ -195,13 +195,13 @@ TEST_F (PresetMenu, LoadingAppliesTheFileAndTheModifiedCheckComparesWithIt)
     menu.checkModified (processor.get());
     EXPECT_EQ (menu.getText(), "C*");
 
-    EXPECT_EQ (menu.loadPreset (processor.get(), "Missing.otqp"), notPatch);
-    EXPECT_EQ (menu.loadPreset (processor.get(), ""), notPatch);
-    EXPECT_EQ (menu.loadPreset (processor.get(), "S"), notPatch) << "a folder";
-    EXPECT_EQ (menu.loadPreset (nullptr, "A.otqp"), notPatch);
+    EXPECT_EQ (menu.loadPreset (processor.get(), "Missing.otqp"), (int) PatchLoadResult::notPatch);
+    EXPECT_EQ (menu.loadPreset (processor.get(), ""), (int) PatchLoadResult::notPatch);
+    EXPECT_EQ (menu.loadPreset (processor.get(), "S"), (int) PatchLoadResult::notPatch) << "a folder";
+    EXPECT_EQ (menu.loadPreset (nullptr, "A.otqp"), (int) PatchLoadResult::notPatch);
 
     folder.getChildFile ("Broken.otqp").replaceWithText ("<ostrelPatch version=\"1.0\"><unclosed");
-    EXPECT_EQ (menu.loadPreset (processor.get(), "Broken.otqp"), notPatch);
+    EXPECT_EQ (menu.loadPreset (processor.get(), "Broken.otqp"), (int) PatchLoadResult::notPatch);
     EXPECT_FLOAT_EQ (processor->getParameter (ParameterTable::reverb), 0.9f) << "nothing applied";
 
     menu.setCurrentItem ("Broken.otqp");

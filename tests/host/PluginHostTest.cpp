@@ -23,6 +23,7 @@
 #include <functional>
 #include <limits>
 #include <string_view>
+#include <thread>
 
 namespace
 {
@@ -515,6 +516,53 @@ TEST_F (PluginFormatFixture, Vst3ValueBetweenStepsIsAnsweredWithItsStepAndSurviv
 
     for (auto [id, step] : steps)
         EXPECT_NEAR (findParameter (*instance, id)->getValue(), step, 5.0e-6f) << id << " after the reload";
+}
+
+TEST_F (PluginFormatFixture, Vst3HostHoldsTheStepOfAWriteBeforeItsNextStateCall)
+{
+    // A validator's order of calls: a write between the steps, then at once a state
+    // read and a look at the host's own copy of the value. The host must not keep the
+    // value it wrote while the state holds the step.
+    juce::VST3PluginFormat format;
+    auto instance = load (format, hosttest::vst3Path());
+    ASSERT_NE (instance, nullptr);
+    auto* onBypass = findParameter (*instance, "onBypass");
+    ASSERT_NE (onBypass, nullptr);
+
+    // With its editor open the plug-in runs its messages on the host's message thread
+    // (without one JUCE gives it a thread of its own), so what follows is in order.
+#if JUCE_LINUX
+    guitest::ignoreXErrors();
+#endif
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    editor->setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    // From the message thread: the step comes back at the next turn of the loop, not
+    // with the plug-in's 50 ms timer.
+    onBypass->setValue (0.0f);
+    onBypass->setValue (0.248931f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    EXPECT_EQ (onBypass->getValue(), 1.0f) << "after one turn of the message loop";
+
+    // From another thread, with no turn of the loop before the state is read.
+    onBypass->setValue (0.0f);
+    std::thread writer ([onBypass] { onBypass->setValue (0.248931f); });
+    writer.join();
+
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    EXPECT_EQ (onBypass->getValue(), 1.0f) << "by the time the state is read";
+
+    onBypass->setValue (0.0f);
+    instance->setStateInformation (state.getData(), (int) state.getSize());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_EQ (onBypass->getValue(), 1.0f) << "restored";
+
+    editor->removeFromDesktop();
+    editor.reset();
 }
 
 TEST_F (PluginFormatFixture, Vst3BypassOfTheHostFadesBothWays)
