@@ -74,9 +74,9 @@ DalvuneTQ5190AudioProcessorEditor::DalvuneTQ5190AudioProcessorEditor (DalvuneTQ5
     // An invisible hot spot over the product name printed on the panel.
     addButton (aboutShowButton_, new Ostrel2StateKickButton ("aboutShowButton_"), std::nullopt, { 15, 379, 109, 58 });
 
-    // The first editor a user opens brings the shipped presets into the library, so
-    // the menu offers them like the user's own.
-    FactoryPresets::installIfMissing();
+    // The first editor a user ever opens brings the shipped presets into the library,
+    // so the menu offers them like the user's own.
+    FactoryPresets::installOnce();
 
     presetMenu_->setRootFolder (PresetLibrary::getPresetFolder().getFullPathName());
     presetMenu_->setWildcard (PresetLibrary::fileWildcard);
@@ -459,6 +459,7 @@ juce::PopupMenu DalvuneTQ5190AudioProcessorEditor::createFileMenu (float current
 
     menu.addSeparator();
     menu.addSubMenu ("Editor Size", sizes);
+    menu.addItem (restoreFactoryPresetsItem, "Restore Factory Presets");
     return menu;
 }
 
@@ -542,6 +543,12 @@ void DalvuneTQ5190AudioProcessorEditor::handleFileMenuResult (int itemId)
 
         case websiteItem:
             juce::URL (DALVUNE_WEBSITE).launchInDefaultBrowser();
+            break;
+
+        case restoreFactoryPresetsItem:
+            alert_->setMessage (FactoryPresets::describe (FactoryPresets::restoreMissing()));
+            alert_->show (1, 1);
+            presetMenu_->setCurrentItem (processor.getCurrentPresetPath());
             break;
 
         default:

@@ -64,6 +64,7 @@ public:
         goToPresetFolderItem,
         userManualItem,
         websiteItem,
+        restoreFactoryPresetsItem,
 
         /** The editor sizes follow, one per entry of EditorSettings::scaleSteps. */
         firstSizeItem = 101

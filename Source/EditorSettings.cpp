@@ -5,6 +5,7 @@
 namespace
 {
 constexpr const char* scaleKey = "editorScale";
+constexpr const char* factoryBankKey = "factoryBankInstalled";
 
 // The file holds a line or two; anything much larger is not ours to parse.
 constexpr juce::int64 largestFileRead = 64 * 1024;
@@ -42,22 +43,18 @@ float EditorSettings::sanitise (float scale) noexcept
     return juce::jlimit (minimumScale, maximumScale, scale);
 }
 
-float EditorSettings::loadScale()
+juce::String EditorSettings::load (const char* key)
 {
     const auto file = getFile();
 
     if (! file.existsAsFile() || file.getSize() > largestFileRead)
-        return 1.0f;
+        return {};
 
     juce::PropertiesFile settings (file, options());
-    const auto stored = settings.getValue (scaleKey);
-
-    // A value out of range was not written by us: it is ignored, not stretched.
-    const auto scale = stored.getFloatValue();
-    return stored.containsOnly ("0123456789.") && scale >= minimumScale && scale <= maximumScale ? scale : 1.0f;
+    return settings.getValue (key);
 }
 
-bool EditorSettings::saveScale (float scale)
+bool EditorSettings::save (const char* key, const juce::String& value)
 {
     const auto file = getFile();
 
@@ -68,6 +65,31 @@ bool EditorSettings::saveScale (float scale)
         return false;
 
     juce::PropertiesFile settings (file, options());
-    settings.setValue (scaleKey, juce::String (sanitise (scale), 4));
+    settings.setValue (key, value);
     return settings.saveIfNeeded();
+}
+
+float EditorSettings::loadScale()
+{
+    const auto stored = load (scaleKey);
+
+    // A value out of range was not written by us: it is ignored, not stretched.
+    const auto scale = stored.getFloatValue();
+    return stored.isNotEmpty() && stored.containsOnly ("0123456789.") && scale >= minimumScale && scale <= maximumScale ? scale
+                                                                                                                        : 1.0f;
+}
+
+bool EditorSettings::saveScale (float scale)
+{
+    return save (scaleKey, juce::String (sanitise (scale), 4));
+}
+
+bool EditorSettings::isFactoryBankInstalled()
+{
+    return load (factoryBankKey) == "1";
+}
+
+bool EditorSettings::rememberFactoryBankInstalled()
+{
+    return save (factoryBankKey, "1");
 }

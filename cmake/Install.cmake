@@ -62,6 +62,39 @@ install(DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/Resources/Presets/Factory" DESTIN
 
 install(FILES "${CMAKE_CURRENT_SOURCE_DIR}/Resources/Linux/copyright" DESTINATION "${dalvune_doc_dir}" COMPONENT doc)
 
+# What Debian expects beside the programs in the system layout: the package's
+# changelog and a manual page for each command, compressed as policy asks (gzip -9n:
+# no name or date inside, so the same input gives the same bytes), and the AppStream
+# record that software centres list the application by. The renderer's page is made
+# from its own --help and --version by help2man, so the two always say the same.
+if(DALVUNE_INSTALL_LAYOUT STREQUAL "system")
+    set(dalvune_generated "${CMAKE_CURRENT_BINARY_DIR}/install")
+    configure_file("${CMAKE_CURRENT_SOURCE_DIR}/Resources/Linux/changelog.in" "${dalvune_generated}/changelog" @ONLY)
+    configure_file("${CMAKE_CURRENT_SOURCE_DIR}/Resources/Linux/com.ostrel.DalvuneTQ5190.metainfo.xml.in"
+                   "${dalvune_generated}/com.ostrel.DalvuneTQ5190.metainfo.xml" @ONLY)
+
+    install(CODE "
+        set(out \"${dalvune_generated}\")
+        execute_process(COMMAND help2man --no-info --section 1 --source Ostrel
+                                --name \"render audio files through the Dalvune TQ5190 reverb\"
+                                --output \"\${out}/dalvune-render.1\" \"$<TARGET_FILE:dalvune-render>\"
+                        RESULT_VARIABLE failed)
+        if(failed)
+            message(FATAL_ERROR \"help2man could not make the renderer's manual page\")
+        endif()
+        file(COPY \"${CMAKE_CURRENT_SOURCE_DIR}/Resources/Linux/dalvune-tq5190.1\" DESTINATION \"\${out}\")
+        foreach(name changelog dalvune-render.1 dalvune-tq5190.1)
+            execute_process(COMMAND gzip -9nf \"\${out}/\${name}\" COMMAND_ERROR_IS_FATAL ANY)
+            execute_process(COMMAND chmod 0644 \"\${out}/\${name}.gz\")
+        endforeach()
+        " COMPONENT doc)
+    install(FILES "${dalvune_generated}/changelog.gz" DESTINATION "${dalvune_doc_dir}" COMPONENT doc)
+    install(FILES "${dalvune_generated}/dalvune-render.1.gz" "${dalvune_generated}/dalvune-tq5190.1.gz"
+            DESTINATION "${dalvune_share_dir}/man/man1" COMPONENT doc)
+    install(FILES "${dalvune_generated}/com.ostrel.DalvuneTQ5190.metainfo.xml" DESTINATION "${dalvune_share_dir}/metainfo"
+            COMPONENT desktop)
+endif()
+
 # The menu entry starts the Standalone by its full path: ~/.local/bin is not on every
 # desktop session's PATH. The prefix is known only when installing (--prefix, or
 # /usr inside the package), so the entry is written then.
@@ -84,11 +117,11 @@ set(CPACK_PACKAGE_NAME "dalvune-tq5190")
 set(CPACK_PACKAGE_VENDOR "Ostrel")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Stereo reverb plug-in with five models (VST3, LV2, VST2, standalone)")
-set(CPACK_PACKAGE_DESCRIPTION "Dalvune TQ5190 by Ostrel is a stereo reverb with five models: Room, Hall, Plate,
-Spring and Shimmer, seven automatable parameters, host programs with A/B compare
-and a preset browser. This package holds the VST3, LV2 and VST2 plug-ins, the
-standalone application, the dalvune-render command-line renderer and the factory
-presets.")
+set(CPACK_PACKAGE_DESCRIPTION "Dalvune TQ5190 by Ostrel is a stereo reverb with five models:
+Room, Hall, Plate, Spring and Shimmer, seven automatable parameters,
+host programs with A/B compare and a preset browser. This package holds
+the VST3, LV2 and VST2 plug-ins, the standalone application, the
+dalvune-render command-line renderer and the factory presets.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_COMPONENTS_ALL vst3 lv2 vst2 standalone renderer desktop presets doc)
 
@@ -104,7 +137,7 @@ endforeach()
 
 set(CPACK_DEBIAN_PACKAGE_NAME "${CPACK_PACKAGE_NAME}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Ostrel")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Ostrel <packages@ostrel.audio>")
 set(CPACK_DEBIAN_PACKAGE_SECTION "sound")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${OSTREL_WEBSITE}")

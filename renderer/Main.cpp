@@ -31,6 +31,12 @@ int main (int argc, char* argv[])
         return 0;
     }
 
+    if (options.showVersion)
+    {
+        std::cout << RenderOptions::versionText();
+        return 0;
+    }
+
     const auto fail = [] (const juce::Result& result) {
         std::cerr << "dalvune-render: " << result.getErrorMessage() << std::endl;
         return 1;

@@ -137,7 +137,19 @@ juce::String RenderOptions::usage()
            "  --preset FILE.otqp                      apply a preset file first (other options\n"
            "                                          given go on top)\n"
            "  --save-preset FILE.otqp                 write the resulting settings as a preset;\n"
-           "                                          INPUT and OUTPUT may then be left out\n";
+           "                                          INPUT and OUTPUT may then be left out\n"
+           "  -h, --help                              print this help and exit\n"
+           "  --version                               print the version and exit\n"
+           "\n"
+           "Dalvune TQ5190 is free software under the GNU General Public License, version 3\n"
+           "or later. Report bugs to " DALVUNE_WEBSITE ".\n";
+}
+
+juce::String RenderOptions::versionText()
+{
+    return juce::String ("dalvune-render (Dalvune TQ5190) ") + DALVUNE_VERSION + "\n"
+           "Copyright (C) 2026 Ostrel\n"
+           "License GPL-3.0-or-later <https://www.gnu.org/licenses/gpl-3.0.html>\n";
 }
 
 juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOptions& result)
@@ -191,6 +203,10 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOpt
         if (name == "--help" || name == "-h")
         {
             result.showHelp = true;
+        }
+        else if (name == "--version")
+        {
+            result.showVersion = true;
         }
         else if (name == "--type")
         {
@@ -355,7 +371,7 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOpt
     std::stable_sort (result.automation.begin(), result.automation.end(),
                       [] (const ParameterChange& a, const ParameterChange& b) { return a.seconds < b.seconds; });
 
-    if (result.showHelp || result.listParameters || result.isDemo())
+    if (result.showHelp || result.showVersion || result.listParameters || result.isDemo())
     {
         if (! positional.isEmpty())
             return error ("unexpected argument \"" + positional[0] + "\"");

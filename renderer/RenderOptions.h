@@ -43,6 +43,7 @@ struct RenderOptions
     bool listParameters = false;
     bool quiet = false; // no progress line, even on a terminal
     bool showHelp = false;
+    bool showVersion = false;
     juce::File demoFolder;
     juce::File presetFile;     // applied first; the options given on the line go on top
     juce::File savePresetFile; // the resulting settings written as a preset file
@@ -51,4 +52,8 @@ struct RenderOptions
 
     static juce::Result parse (const juce::StringArray& arguments, RenderOptions& result);
     static juce::String usage();
+
+    /** What --version prints: the product's one version number (CMake's project
+        version) and the licence. */
+    static juce::String versionText();
 };

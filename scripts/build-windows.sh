@@ -224,6 +224,8 @@ cp "$artefacts/Standalone/Dalvune TQ5190.exe" "$build/renderer/dalvune-render.ex
 cp -R "$root/Resources/Presets/Factory" "$stage/Presets/"
 find "$stage" \( -name '*.exe' -o -name '*.dll' -o -name '*.vst3' \) -type f -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
 sed -e "s/@VERSION@/$version/" -e 's/$/\r/' "$root/Resources/Windows/ReadMe.txt" > "$stage/READ ME.txt"
+# The licence's full text as Debian keeps it (base-files), so the repository needs no copy.
+sed -e 's/$/\r/' /usr/share/common-licenses/GPL-3 > "$stage/GPL-3.txt"
 rm -f "$build/$name.zip"
 (cd "$build/zip" && cmake -E tar cf "$build/$name.zip" --format=zip "$name")
 echo "build-windows: $(realpath --relative-to="$root" "$build/$name.zip") ($(du -h "$build/$name.zip" | cut -f1))"

@@ -15,6 +15,8 @@ packages=(
     # The Debian package: cpack finds the binaries with file and their Depends with
     # dpkg-shlibdeps; the install tests validate the menu entry.
     dpkg-dev file desktop-file-utils
+    # The manual page made from the renderer's --help, and Debian's package checker.
+    help2man lintian
     "$@"
 )
 

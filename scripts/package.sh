@@ -44,4 +44,19 @@ use_install_layout "$build" system
 (cd "$build" && cpack -G DEB) > "$build/package.log" 2>&1 || { cat "$build/package.log"; exit 1; }
 deb=$(sed -n 's/^CPack: - package: \(.*\.deb\) generated\.$/\1/p' "$build/package.log" | tail -n 1)
 [ -n "$deb" ] && [ -f "$deb" ] || { cat "$build/package.log"; echo "package.sh: cpack named no package" >&2; exit 1; }
+
+# The package is made again from its own tree, as Debian's tools would have made it:
+# the binaries stripped as dh_strip strips them (the build folder keeps them with
+# their symbols), and without the maintainer scripts cpack adds to run ldconfig
+# whenever a shared object lies below /usr/lib, as the VST2 plug-in does: no program
+# links against a plug-in.
+tree=$(mktemp -d)
+trap 'rm -rf "$tree"' EXIT
+dpkg-deb --raw-extract "$deb" "$tree/root"
+rm -f "$tree/root/DEBIAN/postinst" "$tree/root/DEBIAN/postrm"
+find "$tree/root/usr/bin" "$tree/root/usr/lib" -type f \( -path '*/usr/bin/*' -o -name '*.so' \) \
+    -exec strip --strip-unneeded --remove-section=.comment --remove-section=.note {} +
+(cd "$tree/root" && find usr -type f -exec md5sum {} + | sort -k 2 > DEBIAN/md5sums)
+sed -i "s/^Installed-Size: .*/Installed-Size: $(du -sk --apparent-size "$tree/root/usr" | cut -f1)/" "$tree/root/DEBIAN/control"
+dpkg-deb --root-owner-group --build "$tree/root" "$deb" > /dev/null
 echo "$deb"

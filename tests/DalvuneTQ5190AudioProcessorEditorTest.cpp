@@ -903,6 +903,28 @@ TEST_F (EditorTest, ScreenReadersHearEveryControlWithItsTitleAndValue)
     EXPECT_TRUE (alert->getDescription().startsWith ("User manual on: ")) << alert->getDescription();
 }
 
+TEST_F (EditorTest, RestoreFactoryPresetsInTheFileMenuSaysHowManyItWroteBack)
+{
+    const auto menu = editor->createFileMenu (1.0f);
+    juce::StringArray items;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (! it.getItem().isSeparator)
+            items.add (it.getItem().text);
+
+    EXPECT_EQ (items.joinIntoString ("|"), "Save Preset|Save Preset As...|Go to Preset Folder...|User Manual|Ostrel Website|"
+                                           "Editor Size|Restore Factory Presets");
+
+    const auto deleted = PresetLibrary::resolve ("Factory\\Halls\\Big Hall.otqp");
+    deleted.deleteFile();
+    editor->handleFileMenuResult (Editor::restoreFactoryPresetsItem);
+
+    auto& alert = child<OstrelAlertComponent> ("alert_");
+    EXPECT_TRUE (alert.isVisible());
+    EXPECT_TRUE (alert.getMessage().startsWith ("Restored ")) << alert.getMessage();
+    EXPECT_TRUE (deleted.existsAsFile());
+}
+
 //==============================================================================
 class EditorOnAFreshLibrary : public EditorFixture
 {

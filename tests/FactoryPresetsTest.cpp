@@ -4,6 +4,7 @@
 #include "FactoryPresets.h"
 
 #include "DalvuneTQ5190AudioProcessor.h"
+#include "EditorSettings.h"
 #include "PresetLibrary.h"
 #include "ProgramBank.h"
 #include "TestNames.h"
@@ -50,8 +51,15 @@ class FactoryBankInstall : public testing::Test
 {
 protected:
     // Ours only: the documents folder may be a link (Wine makes it one to the home).
-    FactoryBankInstall() { documents.getChildFile ("Ostrel").deleteRecursively(); }
-    ~FactoryBankInstall() override { documents.getChildFile ("Ostrel").deleteRecursively(); }
+    FactoryBankInstall() { forget(); }
+    ~FactoryBankInstall() override { forget(); }
+
+    /** A user who never opened the editor: no library, no settings. */
+    void forget()
+    {
+        documents.getChildFile ("Ostrel").deleteRecursively();
+        EditorSettings::getFile().deleteFile();
+    }
 
     juce::File folder = PresetLibrary::getPresetFolder();
     juce::File documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
@@ -62,7 +70,7 @@ TEST_F (FactoryBankInstall, AFreshLibraryGetsEveryCommittedFileByteForByteAndOnl
     const auto committed = committedBank();
     ASSERT_EQ (FactoryPresets::entries().size(), committed.size()) << "the build embeds every committed preset";
 
-    EXPECT_EQ (FactoryPresets::installIfMissing(), (int) committed.size());
+    EXPECT_EQ (FactoryPresets::installOnce(), (int) committed.size());
 
     for (const auto& [presetPath, source] : committed)
     {
@@ -77,9 +85,52 @@ TEST_F (FactoryBankInstall, AFreshLibraryGetsEveryCommittedFileByteForByteAndOnl
     ASSERT_TRUE (renamed.moveFileTo (renamed.getSiblingFile ("My Plate.otqp")));
     ASSERT_TRUE (PresetLibrary::resolve ("Factory\\Halls\\Big Hall.otqp").deleteFile());
 
-    EXPECT_EQ (FactoryPresets::installIfMissing(), 0);
+    EXPECT_EQ (FactoryPresets::installOnce(), 0);
     EXPECT_FALSE (renamed.exists());
     EXPECT_FALSE (PresetLibrary::resolve ("Factory\\Halls\\Big Hall.otqp").exists());
+
+    // Nor after the whole bank was deleted: it was installed once, and that is remembered.
+    ASSERT_TRUE (folder.getChildFile ("Factory").deleteRecursively());
+    EXPECT_EQ (FactoryPresets::installOnce(), 0);
+    EXPECT_FALSE (folder.getChildFile ("Factory").exists());
+}
+
+TEST_F (FactoryBankInstall, RestoreBringsBackWhatIsMissingAndLeavesEditedPresetsAlone)
+{
+    ASSERT_EQ (FactoryPresets::installOnce(), (int) FactoryPresets::entries().size());
+    const auto deleted = PresetLibrary::resolve ("Factory\\Halls\\Big Hall.otqp");
+    const auto edited = PresetLibrary::resolve ("Factory\\Rooms\\Drum Room.otqp");
+    const auto shipped = bytesOf (deleted);
+    ASSERT_TRUE (deleted.deleteFile());
+    ASSERT_TRUE (edited.replaceWithText ("mine"));
+
+    const auto restored = FactoryPresets::restoreMissing();
+    EXPECT_EQ (restored.written, 1);
+    EXPECT_EQ (restored.failed, 0);
+    EXPECT_EQ (FactoryPresets::describe (restored), "Restored 1 factory preset.");
+    EXPECT_EQ (bytesOf (deleted), shipped);
+    EXPECT_EQ (edited.loadFileAsString(), "mine") << "never over a file that exists";
+
+    const auto again = FactoryPresets::restoreMissing();
+    EXPECT_EQ (again.written, 0);
+    EXPECT_EQ (FactoryPresets::describe (again), "Every factory preset is in place: nothing was restored.");
+
+    // After the whole bank was deleted, all of it.
+    ASSERT_TRUE (folder.getChildFile ("Factory").deleteRecursively());
+    EXPECT_EQ (FactoryPresets::describe (FactoryPresets::restoreMissing()),
+               "Restored " + juce::String ((int) FactoryPresets::entries().size()) + " factory presets.");
+}
+
+TEST_F (FactoryBankInstall, RestoringIntoAFolderThatCannotBeWrittenSaysSoAndWritesNothing)
+{
+    // "Ostrel" under the documents folder is a file, so no preset folder can exist.
+    ASSERT_TRUE (documents.getChildFile ("Ostrel").create().wasOk());
+    const auto restored = FactoryPresets::restoreMissing();
+
+    EXPECT_EQ (restored.written, 0);
+    EXPECT_EQ (FactoryPresets::describe (restored),
+               "The factory presets could not be written to\n" + folder.getFullPathName());
+    EXPECT_TRUE (documents.getChildFile ("Ostrel").existsAsFile());
 }
 
 TEST_F (FactoryBankInstall, WhateverTheUserHasCalledFactoryIsLeftAlone)
@@ -88,14 +139,14 @@ TEST_F (FactoryBankInstall, WhateverTheUserHasCalledFactoryIsLeftAlone)
     const auto edited = folder.getChildFile ("Factory/Rooms/Drum Room.otqp");
     ASSERT_TRUE (edited.create().wasOk());
     ASSERT_TRUE (edited.replaceWithText ("mine"));
-    EXPECT_EQ (FactoryPresets::installIfMissing(), 0);
+    EXPECT_EQ (FactoryPresets::installOnce(), 0);
     EXPECT_EQ (edited.loadFileAsString(), "mine");
     EXPECT_EQ (folder.getChildFile ("Factory").findChildFiles (juce::File::findFiles, true, "*").size(), 1);
 
     // A plain file of that name.
     folder.deleteRecursively();
     ASSERT_TRUE (folder.getChildFile ("Factory").create().wasOk());
-    EXPECT_EQ (FactoryPresets::installIfMissing(), 0);
+    EXPECT_EQ (FactoryPresets::installOnce(), 0);
     EXPECT_TRUE (folder.getChildFile ("Factory").existsAsFile());
 }
 
@@ -103,7 +154,7 @@ TEST_F (FactoryBankInstall, ALibraryThatCannotBeMadeIsReportedAsNothingWritten)
 {
     // "Ostrel" under the documents folder is a file, so no preset folder can exist.
     ASSERT_TRUE (documents.getChildFile ("Ostrel").create().wasOk());
-    EXPECT_EQ (FactoryPresets::installIfMissing(), 0);
+    EXPECT_EQ (FactoryPresets::installOnce(), 0);
     EXPECT_TRUE (documents.getChildFile ("Ostrel").existsAsFile());
 }
 
@@ -124,7 +175,7 @@ TEST_F (FactoryBankInstall, APresetFolderLinkedOutsideTheDocumentsStillTakesTheB
 #endif
     }
 
-    EXPECT_EQ (FactoryPresets::installIfMissing(), (int) FactoryPresets::entries().size());
+    EXPECT_EQ (FactoryPresets::installOnce(), (int) FactoryPresets::entries().size());
     EXPECT_TRUE (elsewhere.getChildFile ("Factory/Springs/Surf Spring.otqp").existsAsFile());
     elsewhere.deleteRecursively();
 }

@@ -40,6 +40,13 @@ for library in libc6 libstdc++6 libx11-6; do
     grep -qxF "$library" <<< "$depended" || fail "Depends has no $library: $depends"
 done
 
+echo "== lintian"
+# Debian's own checker: no error and no warning (an override, if ever, says why).
+if ! report=$(lintian --fail-on error,warning --tag-display-limit 0 "$deb" 2>&1); then
+    fail "lintian reports errors or warnings"
+fi
+grep -v 'running with root privileges' <<< "$report" || true
+
 echo "== contents"
 # Mode, owner, size, date, time, then the path (which may hold spaces).
 listing=$(dpkg-deb --contents "$deb")
@@ -56,13 +63,17 @@ for path in "$vst3_binary" \
     "./usr/share/dalvune-tq5190/presets/Factory/Rooms/Drum Room.otqp" \
     "./usr/share/dalvune-tq5190/presets/Factory/Shimmer/Pad Shimmer.otqp" \
     ./usr/share/doc/dalvune-tq5190/copyright \
+    ./usr/share/doc/dalvune-tq5190/changelog.gz \
+    ./usr/share/man/man1/dalvune-render.1.gz \
+    ./usr/share/man/man1/dalvune-tq5190.1.gz \
+    ./usr/share/metainfo/com.ostrel.DalvuneTQ5190.metainfo.xml \
     ./usr/share/applications/dalvune-tq5190.desktop \
     ./usr/share/icons/hicolor/256x256/apps/dalvune-tq5190.png; do
     grep -qxF "$path" <<< "$paths" || fail "the package lacks $path"
 done
 
 # Nothing else: no test or benchmark program, no install record, no user-layout folder.
-unexpected=$(grep -v '/$' <<< "$paths" | grep -Ev '^\./usr/(lib/(vst3/Dalvune TQ5190\.vst3|lv2/Dalvune TQ5190\.lv2)/|lib/vst/libDalvune TQ5190\.so$|bin/dalvune-(render|tq5190)$|share/dalvune-tq5190/presets/Factory/[^/]+/[^/]+\.otqp$|share/doc/dalvune-tq5190/copyright$|share/applications/dalvune-tq5190\.desktop$|share/icons/hicolor/256x256/apps/dalvune-tq5190\.png$)' || true)
+unexpected=$(grep -v '/$' <<< "$paths" | grep -Ev '^\./usr/(lib/(vst3/Dalvune TQ5190\.vst3|lv2/Dalvune TQ5190\.lv2)/|lib/vst/libDalvune TQ5190\.so$|bin/dalvune-(render|tq5190)$|share/dalvune-tq5190/presets/Factory/[^/]+/[^/]+\.otqp$|share/doc/dalvune-tq5190/(copyright|changelog\.gz)$|share/man/man1/dalvune-(render|tq5190)\.1\.gz$|share/metainfo/com\.ostrel\.DalvuneTQ5190\.metainfo\.xml$|share/applications/dalvune-tq5190\.desktop$|share/icons/hicolor/256x256/apps/dalvune-tq5190\.png$)' || true)
 [ -z "$unexpected" ] || fail "the package holds files it should not: $unexpected"
 
 # dpkg installs files with the owner and mode the package gives them.
@@ -74,8 +85,26 @@ done
 
 echo "== unpacked"
 dpkg-deb -x "$deb" "$tmp/root"
+
+# The package ships its binaries stripped: compare with stripped copies of the build's.
+mkdir -p "$tmp/built"
+cp -R "$DALVUNE_BUILT_VST3" "$DALVUNE_BUILT_LV2" "$DALVUNE_BUILT_VST2" "$tmp/built/"
+cp "$DALVUNE_BUILT_STANDALONE" "$tmp/built/standalone"
+DALVUNE_BUILT_VST3="$tmp/built/$(basename "$DALVUNE_BUILT_VST3")"
+DALVUNE_BUILT_LV2="$tmp/built/$(basename "$DALVUNE_BUILT_LV2")"
+DALVUNE_BUILT_VST2="$tmp/built/$(basename "$DALVUNE_BUILT_VST2")"
+DALVUNE_BUILT_STANDALONE="$tmp/built/standalone"
+find "$tmp/built" -type f \( -name '*.so' -o -name standalone \) \
+    -exec strip --strip-unneeded --remove-section=.comment --remove-section=.note {} +
 check_tree "$tmp/root" usr/lib/vst3 usr/lib/lv2 usr/lib/vst usr/bin usr/share /usr/bin/dalvune-tq5190
 load_plugins "$tmp/root/usr/lib/vst3/Dalvune TQ5190.vst3" "$tmp/root/usr/lib/lv2" "$tmp/root/usr/lib/vst/libDalvune TQ5190.so"
 run_renderer "$tmp/root/usr/bin/dalvune-render"
+
+# One version everywhere: the package's, the renderer's and its manual page's.
+version_line=$("$tmp/root/usr/bin/dalvune-render" --version | head -n 1)
+[ "$version_line" = "dalvune-render (Dalvune TQ5190) $DALVUNE_VERSION" ] || fail "dalvune-render --version: $version_line"
+zcat "$tmp/root/usr/share/man/man1/dalvune-render.1.gz" | grep -qF 'save\-preset' || fail "the renderer's manual page lacks its options"
+zcat "$tmp/root/usr/share/doc/dalvune-tq5190/changelog.gz" | head -n 1 | grep -qF "($DALVUNE_VERSION)" \
+    || fail "the changelog's last entry is not version $DALVUNE_VERSION"
 
 finish
