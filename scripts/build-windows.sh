@@ -42,8 +42,8 @@ fi
 # What the cross build needs beyond the Linux build's packages (which bring JUCE, the
 # fst headers and GoogleTest's sources): the POSIX-threads flavour of the cross
 # compiler, zlib for MinGW, dpkg-source to unpack the source packages of libpng and
-# libjpeg-turbo, and Wine to run the Windows tests.
-bash "$root/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev wine64
+# libjpeg-turbo, Wine to run the Windows tests, and NSIS for the installer.
+bash "$root/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev wine64 nsis
 
 # apt-get source needs deb-src entries; Debian's images often carry only deb lines.
 ensure_deb_src() {
@@ -229,3 +229,13 @@ sed -e 's/$/\r/' /usr/share/common-licenses/GPL-3 > "$stage/GPL-3.txt"
 rm -f "$build/$name.zip"
 (cd "$build/zip" && cmake -E tar cf "$build/$name.zip" --format=zip "$name")
 echo "build-windows: $(realpath --relative-to="$root" "$build/$name.zip") ($(du -h "$build/$name.zip" | cut -f1))"
+
+# The installer, from the same files as the zip (NSIS, Debian's nsis package with its
+# 64-bit stubs), then its install, load and uninstall round trip under Wine.
+setup="$build/$name-setup.exe"
+makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$setup" "$root/Resources/Windows/installer.nsi"
+echo "build-windows: $(realpath --relative-to="$root" "$setup") ($(du -h "$setup" | cut -f1))"
+
+if [ $run_tests -eq 1 ]; then
+    bash "$root/tests/windows/installer-roundtrip.sh" "$build" "$setup"
+fi

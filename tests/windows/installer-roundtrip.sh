@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The Windows installer under Wine, as a user would run it: a silent install into the
+# Windows tests' own prefix; the host tests loading the installed VST3 and VST2; the
+# uninstall entry in the registry; a silent uninstall that leaves none of our files
+# behind and keeps a preset the user had made.
+#
+#   bash tests/windows/installer-roundtrip.sh BUILD_WINDOWS_DIR SETUP_EXE
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=$1
+setup=$2
+
+source "$here/../install/checks.sh"
+
+export WINEPREFIX="$build/wine" HOME="$build/wine-home" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$HOME"
+# The Wine the build found (Debian keeps wine64 out of PATH), and its server.
+wine=$(sed -n 's/^DALVUNE_WINE:FILEPATH=//p' "$build/CMakeCache.txt")
+[ -x "$wine" ] || { echo "installer-roundtrip: no Wine in $build/CMakeCache.txt" >&2; exit 1; }
+wineserver=$(dirname "$wine")/wineserver
+"$wine" wineboot --init > /dev/null 2>&1
+
+# Wine's Windows paths and where they are here.
+unix() { "$wine" winepath -u "$1" 2> /dev/null | tr -d '\r'; }
+win_path() { "$wine" cmd /c "echo $1" 2> /dev/null | tr -d '\r'; }
+program_files=$(unix "$(win_path '%ProgramW6432%')")
+common_files=$(unix "$(win_path '%CommonProgramW6432%')")
+start_menu=$(unix "$(win_path '%ProgramData%')")/Microsoft/Windows/Start\ Menu/Programs
+documents=$(unix "$(win_path '%USERPROFILE%')")/Documents
+
+vst3="$common_files/VST3/Dalvune TQ5190.vst3"
+vst2="$program_files/VSTPlugins/Dalvune TQ5190.dll"
+apps="$program_files/Ostrel/Dalvune TQ5190"
+ours=("$vst3" "$vst2" "$apps" "$program_files/Ostrel" "$start_menu/Ostrel")
+key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\DalvuneTQ5190'
+
+# Whatever an earlier run left.
+for path in "${ours[@]}"; do rm -rf "$path"; done
+
+echo "== a preset of the user's"
+preset="$documents/Ostrel/Presets/DalvuneTQ5190/Mine/Kept.otqp"
+mkdir -p "$(dirname "$preset")"
+cp "$here/../../Resources/Presets/Factory/Halls/Big Hall.otqp" "$preset"
+
+echo "== silent install"
+"$wine" "$setup" /S
+"$wineserver" -w
+
+for path in "$vst3/Contents/x86_64-win/Dalvune TQ5190.vst3" "$vst2" "$apps/Dalvune TQ5190.exe" \
+            "$apps/dalvune-render.exe" "$apps/GPL-3.txt" "$apps/READ ME.txt" "$apps/Uninstall.exe" \
+            "$start_menu/Ostrel/Dalvune TQ5190.lnk"; do
+    [ -f "$path" ] || fail "not installed: $path"
+done
+cmp -s "$apps/GPL-3.txt" <(sed -e 's/$/\r/' /usr/share/common-licenses/GPL-3) || fail "the licence text differs from GPL-3"
+
+version=$(basename "$setup" | sed -E 's/^DalvuneTQ5190-(.*)-win64-setup\.exe$/\1/')
+entry=$("$wine" reg query "$key" 2> /dev/null | tr -d '\r' || true)
+echo "$entry"
+grep -qE 'DisplayName\s+REG_SZ\s+Dalvune TQ5190$' <<< "$entry" || fail "no uninstall entry named Dalvune TQ5190"
+grep -qE "DisplayVersion\s+REG_SZ\s+$version$" <<< "$entry" || fail "the uninstall entry's version is not $version"
+grep -qE 'UninstallString\s+REG_SZ\s+.*Uninstall\.exe' <<< "$entry" || fail "the uninstall entry has no UninstallString"
+
+echo "== the host tests load the installed plug-ins"
+vst3_win='C:\Program Files\Common Files\VST3\Dalvune TQ5190.vst3\Contents\x86_64-win\Dalvune TQ5190.vst3'
+vst2_win='C:\Program Files\VSTPlugins\Dalvune TQ5190.dll'
+host_tests=$(find "$build/tests/windows" -name dalvune_windows_host_tests.exe -type f | head -n 1)
+vst2_tests="$build/tests/windows/dalvune_windows_vst2_host_tests.exe"
+# As CTest runs them, with the renders held to the Windows build's tolerance; passed
+# only when GoogleTest says so (a program Wine's debugger caught may still exit 0).
+export DALVUNE_GOLDEN_TOLERANCE
+DALVUNE_GOLDEN_TOLERANCE=$(sed -n 's/^DALVUNE_WINDOWS_TOLERANCE:STRING=//p' "$build/CMakeCache.txt")
+passes() {
+    local log
+    log=$(mktemp)
+    "$@" > "$log" 2>&1 && grep -q '^\[  PASSED  \]' "$log" && ! grep -q '^\[  FAILED  \]' "$log"
+    local status=$?
+    grep -E '^\[ +(OK|FAILED|PASSED) +\]|under test' "$log" || true
+    rm -f "$log"
+    return $status
+}
+DALVUNE_TEST_VST3="$vst3_win" passes "$here/../with-display.sh" "$wine" "$host_tests" --gtest_filter='PluginFormatFixture.Vst3*:-*OpensItsEditor' \
+    || fail "the VST3 host tests fail on the installed VST3"
+DALVUNE_TEST_VST2="$vst2_win" passes "$wine" "$vst2_tests" || fail "the VST2 host tests fail on the installed VST2"
+
+echo "== silent uninstall"
+"$wine" "$apps/Uninstall.exe" /S
+"$wineserver" -w
+
+for path in "${ours[@]}"; do
+    [ ! -e "$path" ] || fail "left behind: $path"
+done
+if "$wine" reg query "$key" > /dev/null 2>&1; then
+    fail "the uninstall entry is still in the registry"
+fi
+[ -f "$preset" ] || fail "the uninstall removed the user's preset $preset"
+rm -rf "$documents/Ostrel/Presets/DalvuneTQ5190/Mine"
+
+finish
