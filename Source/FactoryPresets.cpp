@@ -16,7 +16,7 @@ FactoryPresets::Restored FactoryPresets::writeMissing()
             continue;
 
         const bool written = PresetLibrary::mayWrite (target) && target.getParentDirectory().createDirectory().wasOk()
-                          && target.replaceWithData (entry.data, entry.size);
+            && target.replaceWithData (entry.data, entry.size);
         ++(written ? restored.written : restored.failed);
     }
 

@@ -148,8 +148,8 @@ juce::String RenderOptions::usage()
 juce::String RenderOptions::versionText()
 {
     return juce::String ("dalvune-render (Dalvune TQ5190) ") + DALVUNE_VERSION + "\n"
-           "Copyright (C) 2026 Ostrel\n"
-           "License GPL-3.0-or-later <https://www.gnu.org/licenses/gpl-3.0.html>\n";
+                                                                                 "Copyright (C) 2026 Ostrel\n"
+                                                                                 "License GPL-3.0-or-later <https://www.gnu.org/licenses/gpl-3.0.html>\n";
 }
 
 juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOptions& result)
