@@ -17,7 +17,7 @@
 # Every installed file is recorded in <share>/dalvune-tq5190/install-manifest.txt
 # under the prefix. --uninstall removes exactly the recorded files, then the folders
 # they leave empty, but never the standard folders (the plug-in folders, bin,
-# applications, icons, doc) nor anything outside the prefix. It needs no build folder.
+# applications, icons, doc, man, metainfo) nor anything outside the prefix. It needs no build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -86,7 +86,8 @@ else
     share=.local/share
     vst3=.vst3 lv2=.lv2 vst2=.vst bin=.local/bin
 fi
-standard=("$vst3" "$lv2" "$vst2" "$bin" "$share/applications" "$share/icons/hicolor/256x256/apps" "$share/doc")
+standard=("$vst3" "$lv2" "$vst2" "$bin" "$share/applications" "$share/icons/hicolor/256x256/apps" "$share/doc"
+          "$share/man/man1" "$share/metainfo")
 record_of() { echo "$prefix/$1/dalvune-tq5190/install-manifest.txt"; }
 record=$(record_of "$share")
 
