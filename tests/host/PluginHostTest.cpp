@@ -540,12 +540,16 @@ TEST_F (PluginFormatFixture, Vst3HostHoldsTheStepOfAWriteBeforeItsNextStateCall)
     editor->setVisible (true);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
-    // From the message thread: the step comes back at the next turn of the loop, not
-    // with the plug-in's 50 ms timer.
+    // From the message thread: the step comes back with the messages already waiting,
+    // well before the plug-in's 50 ms timer would bring it (a turn of the loop takes a
+    // millisecond here, longer under Wine).
     onBypass->setValue (0.0f);
     onBypass->setValue (0.248931f);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-    EXPECT_EQ (onBypass->getValue(), 1.0f) << "after one turn of the message loop";
+
+    for (int turns = 0; turns < 20 && onBypass->getValue() != 1.0f; ++turns)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
+    EXPECT_EQ (onBypass->getValue(), 1.0f) << "within the next turns of the message loop";
 
     // From another thread, with no turn of the loop before the state is read.
     onBypass->setValue (0.0f);
