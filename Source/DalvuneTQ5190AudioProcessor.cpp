@@ -147,10 +147,8 @@ void DalvuneTQ5190AudioProcessor::noteAudioThread() noexcept
         if (known == thread)
             return;
 
+        // A slot another thread took meanwhile is passed by, as any other thread's.
         if (known == nullptr && slot.compare_exchange_strong (known, thread, std::memory_order_relaxed))
-            return;
-
-        if (known == thread)
             return;
     }
 }
@@ -342,7 +340,7 @@ PatchLoadResult DalvuneTQ5190AudioProcessor::applyPreset (const PatchDocument::P
     return file.result;
 }
 
-bool DalvuneTQ5190AudioProcessor::differsFromPresetXml (std::unique_ptr<juce::XmlElement> root)
+bool DalvuneTQ5190AudioProcessor::differsFromPresetXml (std::unique_ptr<juce::XmlElement> root) const
 {
     return PatchDocument::differsFrom (root.get(), bank.getActiveChannelSettings().values);
 }
@@ -360,7 +358,7 @@ juce::Result DalvuneTQ5190AudioProcessor::savePreset (const juce::File& file) co
 
 bool DalvuneTQ5190AudioProcessor::differsFromPreset (const juce::File& file) const
 {
-    return PatchDocument::differsFrom (PresetLibrary::readDocument (file).get(), bank.getActiveChannelSettings().values);
+    return differsFromPresetXml (PresetLibrary::readDocument (file));
 }
 
 //==============================================================================

@@ -145,7 +145,7 @@ public:
 
     /** True when a value of the preset document differs from the active channel by
         1e-5 or more. */
-    bool differsFromPresetXml (std::unique_ptr<juce::XmlElement> element);
+    bool differsFromPresetXml (std::unique_ptr<juce::XmlElement> element) const;
 
     //==============================================================================
     // Preset files: the one load and the one save of a preset, whoever asks (message

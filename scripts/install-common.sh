@@ -1,7 +1,14 @@
 # Shared by scripts/install.sh and scripts/package.sh (sourced, from the repository's
-# root): the build folder they install or package from.
+# root): the build folder they install or package from, and how the package strips.
 
 jobs=$(nproc 2>/dev/null || echo 2)
+
+# Strips binaries in place as Debian's dh_strip does: what the package ships, and
+# what its test compares the package with.
+strip_as_debian()
+{
+    strip --strip-unneeded --remove-section=.comment --remove-section=.note "$@"
+}
 
 # Builds the folder when it has never been configured, else brings it up to date
 # (a no-op when nothing changed). A folder that belongs to another user (a

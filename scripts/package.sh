@@ -54,8 +54,9 @@ tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
 dpkg-deb --raw-extract "$deb" "$tree/root"
 rm -f "$tree/root/DEBIAN/postinst" "$tree/root/DEBIAN/postrm"
-find "$tree/root/usr/bin" "$tree/root/usr/lib" -type f \( -path '*/usr/bin/*' -o -name '*.so' \) \
-    -exec strip --strip-unneeded --remove-section=.comment --remove-section=.note {} +
+while IFS= read -r -d '' binary; do
+    strip_as_debian "$binary"
+done < <(find "$tree/root/usr/bin" "$tree/root/usr/lib" -type f \( -path '*/usr/bin/*' -o -name '*.so' \) -print0)
 (cd "$tree/root" && find usr -type f -exec md5sum {} + | sort -k 2 > DEBIAN/md5sums)
 sed -i "s/^Installed-Size: .*/Installed-Size: $(du -sk --apparent-size "$tree/root/usr" | cut -f1)/" "$tree/root/DEBIAN/control"
 dpkg-deb --root-owner-group --build "$tree/root" "$deb" > /dev/null

@@ -94,8 +94,10 @@ DALVUNE_BUILT_VST3="$tmp/built/$(basename "$DALVUNE_BUILT_VST3")"
 DALVUNE_BUILT_LV2="$tmp/built/$(basename "$DALVUNE_BUILT_LV2")"
 DALVUNE_BUILT_VST2="$tmp/built/$(basename "$DALVUNE_BUILT_VST2")"
 DALVUNE_BUILT_STANDALONE="$tmp/built/standalone"
-find "$tmp/built" -type f \( -name '*.so' -o -name standalone \) \
-    -exec strip --strip-unneeded --remove-section=.comment --remove-section=.note {} +
+source "$DALVUNE_SOURCE_DIR/scripts/install-common.sh"
+while IFS= read -r -d '' binary; do
+    strip_as_debian "$binary"
+done < <(find "$tmp/built" -type f \( -name '*.so' -o -name standalone \) -print0)
 check_tree "$tmp/root" usr/lib/vst3 usr/lib/lv2 usr/lib/vst usr/bin usr/share /usr/bin/dalvune-tq5190
 load_plugins "$tmp/root/usr/lib/vst3/Dalvune TQ5190.vst3" "$tmp/root/usr/lib/lv2" "$tmp/root/usr/lib/vst/libDalvune TQ5190.so"
 run_renderer "$tmp/root/usr/bin/dalvune-render"
