@@ -254,7 +254,16 @@ void AudioEngine::updateRest (int model, float reverb) noexcept
 {
     // The tail the plug-in reports for the model at this setting.
     const double samples = std::ceil (TailLength::secondsFor (model, reverb) * rate);
-    models[(size_t) model]->setRestAfter ((juce::int64) juce::jlimit (0.0, 1.0e15, samples));
+    models[(size_t) model]->setRestAfter (restAllowed ? (juce::int64) juce::jlimit (0.0, 1.0e15, samples)
+                                                      : std::numeric_limits<juce::int64>::max());
+}
+
+void AudioEngine::allowRest (bool allowed) noexcept
+{
+    restAllowed = allowed;
+
+    for (int m = 0; m < ParameterTable::numModels; ++m)
+        updateRest (m, models[(size_t) m]->getParameter (models[(size_t) m]->getSlots().reverb));
 }
 
 void AudioEngine::forgetHeldValues (int model) noexcept
@@ -329,7 +338,7 @@ void AudioEngine::processChunk (float* left, float* right, int numSamples, int n
     {
         pushControls (controls, *models[(size_t) activeModel]);
 
-        if (models[(size_t) activeModel]->restThrough (numSamples))
+        if (models[(size_t) activeModel]->restThrough (numSamples, stereoOut))
         {
             cleanIdleMemory (numSamples, true, controls);
             return;

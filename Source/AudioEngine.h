@@ -65,6 +65,10 @@ public:
     bool isCrossfading() const noexcept { return crossfadeActive; }
     ModuleModel& getModel (int modelIndex) noexcept { return *models[(size_t) modelIndex]; }
 
+    /** Whether the models may rest on silence (they may unless told otherwise): for
+        comparing renders with and without rest. */
+    void allowRest (bool allowed) noexcept;
+
 private:
     /** The block path for at most scratchLength samples; `silent` when every input
         sample is exactly zero. */
@@ -125,6 +129,8 @@ private:
 
     // The values each model was last given, by model and parameter index.
     std::array<std::array<float, ParameterTable::count>, ParameterTable::numModels> heldByModel {};
+
+    bool restAllowed = true;
 
     int scratchLength = 0;
     juce::HeapBlock<float> dryLeft, dryRight, crossfadeLeft, crossfadeRight;

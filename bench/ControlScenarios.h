@@ -159,7 +159,7 @@ inline std::vector<Scenario> makeScenarios()
                            setModel (room, true) (p);
                            p.setParameter (PT::reverb, 0.0f);
                        },
-                       { { Step { {}, 1.6, 0, false, true },
+                       { { Step { {}, 2.0, 0, false, true },
                            Step { {}, 0.2 } } } });
     // clang-format on
 

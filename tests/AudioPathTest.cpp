@@ -1,9 +1,11 @@
 #include "AudioEngine.h"
 #include "AudioThreadCounter.h"
 #include "DalvuneTQ5190AudioProcessor.h"
+#include "TailLength.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
@@ -811,4 +813,167 @@ TEST (AudioPath, LongSilentTailHasNoNanInfOrDenormals)
             }
     }
 }
+//==============================================================================
+// Rest must not make the output depend on how a host cuts it into blocks: a render
+// with silences longer than the tail, and settings changed during them, gives the same
+// bits at every block size, and against the same render without rest differs by no
+// more than the tail that rest dropped.
+
+struct RestCase
+{
+    int model;
+    bool stereoOn;
+    int numIn, numOut;
+};
+
+/** A parameter change at an exact sample of the render. */
+struct Change
+{
+    int at, index;
+    float value;
+};
+
+struct RestTimeline
+{
+    Buffer input;
+    std::vector<Change> changes;
+    int quietFrom; // the first change comes while the model rests
+};
+
+RestTimeline restTimeline (const RestCase& c)
+{
+    // Noise at -12 dBFS (the output stays below full scale, where one step of a float
+    // is below -140 dBFS), its tail, changes to every knob and the stereo switch while
+    // the model rests, and the noise again.
+    constexpr double rate = 48000.0;
+    const double tail = TailLength::secondsFor (c.model, 0.1f);
+    const int burst = (int) (0.3 * rate);
+    const int quiet = (int) ((tail + 1.5) * rate);
+    const int rested = (int) (0.8 * rate);
+    const int total = 2 * burst + quiet + rested + (int) (1.5 * rate);
+
+    RestTimeline t { Buffer (2, total), {}, burst + quiet };
+    t.input.clear();
+    std::mt19937 generator (7);
+    std::uniform_real_distribution<float> noise (-0.25f, 0.25f);
+
+    for (int start : { 0, burst + quiet + rested })
+        for (int i = start; i < start + burst; ++i)
+            for (int ch = 0; ch < c.numIn; ++ch)
+                t.input.setSample (ch, i, noise (generator));
+
+    const int q = t.quietFrom;
+    t.changes = { { q, ParameterTable::tone, 0.8f },
+                  { q + 1, ParameterTable::wetLevel, 0.4f },
+                  { q + 4000, ParameterTable::reverb, 0.3f },
+                  { q + 9001, ParameterTable::dryLevel, 0.6f },
+                  { q + 20000, ParameterTable::stereoOn, c.stereoOn ? 0.0f : 1.0f } };
+    return t;
+}
+
+/** The timeline rendered in host blocks of `blockSize`, cut where a change falls, as
+    the renderer's --at does. `restingAtChanges` notes whether the model rested at each. */
+Buffer renderRestTimeline (const RestCase& c, const RestTimeline& t, int blockSize, bool rest,
+                           std::vector<bool>* restingAtChanges = nullptr)
+{
+    auto p = std::make_unique<Processor>();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (c.numIn));
+    layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (c.numOut));
+    EXPECT_TRUE (p->setBusesLayout (layout));
+    p->setParameter (ParameterTable::reverbType, ParameterTable::reverbTypeForModel (c.model));
+    p->setParameter (ParameterTable::reverb, 0.1f);
+    p->setParameter (ParameterTable::stereoOn, c.stereoOn ? 1.0f : 0.0f);
+    p->prepareToPlay (48000.0, blockSize);
+    p->getEngine().allowRest (rest);
+
+    Buffer out (t.input);
+    const int channels = std::max (c.numIn, c.numOut);
+    juce::MidiBuffer midi;
+    size_t next = 0;
+
+    for (int start = 0; start < out.getNumSamples();)
+    {
+        while (next < t.changes.size() && t.changes[next].at == start)
+        {
+            if (restingAtChanges != nullptr)
+                restingAtChanges->push_back (p->getEngine().getModel (c.model).isResting());
+
+            p->setParameter (t.changes[next].index, t.changes[next].value);
+            ++next;
+        }
+
+        int n = std::min (blockSize, out.getNumSamples() - start);
+
+        if (next < t.changes.size())
+            n = std::min (n, t.changes[next].at - start);
+
+        Buffer view (out.getArrayOfWritePointers(), channels, start, n);
+        p->processBlock (view, midi);
+        start += n;
+    }
+
+    return out;
+}
+
+class RestAtEveryBlockSize : public testing::TestWithParam<RestCase>
+{};
+
+TEST_P (RestAtEveryBlockSize, GivesTheSameBitsAndCutsNothingAboveMinus140Dbfs)
+{
+    const auto& c = GetParam();
+    const auto timeline = restTimeline (c);
+    const int channels = c.numOut;
+
+    std::vector<bool> resting;
+    const auto reference = renderRestTimeline (c, timeline, 512, true, &resting);
+    ASSERT_EQ (resting.size(), timeline.changes.size());
+
+    for (size_t i = 0; i < resting.size(); ++i)
+        EXPECT_TRUE (resting[i]) << "the model rests at change " << i;
+
+    for (int blockSize : { 1, 7, 64, 4096 })
+    {
+        const auto other = renderRestTimeline (c, timeline, blockSize, true);
+
+        for (int ch = 0; ch < channels; ++ch)
+            ASSERT_EQ (std::memcmp (other.getReadPointer (ch), reference.getReadPointer (ch),
+                                    (size_t) reference.getNumSamples() * sizeof (float)),
+                       0)
+                << "blocks of " << blockSize << ", channel " << ch;
+    }
+
+    const auto withoutRest = renderRestTimeline (c, timeline, 512, false);
+    float largest = 0.0f;
+
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < reference.getNumSamples(); ++i)
+            largest = std::max (largest, std::abs (reference.getSample (ch, i) - withoutRest.getSample (ch, i)));
+
+    EXPECT_LE (largest, ModuleModel::restLevel);
+    EXPECT_GT (withoutRest.getMagnitude (0, timeline.quietFrom + (int) (0.8 * 48000.0), 4800), 0.01f)
+        << "the second sound is heard";
+}
+
+std::vector<RestCase> restCases()
+{
+    std::vector<RestCase> cases;
+
+    for (int model = 0; model < ParameterTable::numModels; ++model)
+        for (bool stereoOn : { false, true })
+            for (auto [in, out] : { std::pair { 1, 1 }, std::pair { 1, 2 }, std::pair { 2, 2 } })
+                cases.push_back ({ model, stereoOn, in, out });
+
+    return cases;
+}
+
+std::string restCaseName (const testing::TestParamInfo<RestCase>& info)
+{
+    const auto& c = info.param;
+    return juce::String (ParameterTable::modelNames[(size_t) c.model]).toLowerCase().toStdString()
+        + (c.stereoOn ? "_stereo_on_" : "_stereo_off_") + std::to_string (c.numIn) + "_in_" + std::to_string (c.numOut)
+        + "_out";
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryModelAndLayout, RestAtEveryBlockSize, testing::ValuesIn (restCases()), restCaseName);
 } // namespace

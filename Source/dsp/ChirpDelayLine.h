@@ -27,6 +27,9 @@ public:
         and LFO depths, 83 samples at the highest rates) and the echo taps. */
     static constexpr int readMargin = 256;
 
+    /** How much of its last value the noise walk keeps at each step. */
+    static constexpr double noiseSmoothingFactor = 0.93;
+
     ChirpDelayLine()
     {
         setCapacity (defaultCapacity);
@@ -54,7 +57,7 @@ public:
         rippleGain = 0.1;
         echoGain = 0.1;
         lfoDepth = 0.0f;
-        noiseSmoothing = 0.93;
+        noiseSmoothing = noiseSmoothingFactor;
     }
 
     /** Silence, back to the start of the write position and of the noise walk. Memory
@@ -65,6 +68,47 @@ public:
         writeIndex = 0;
         smoothedNoise = 0.0;
         noiseIndex = noiseStart;
+        noiseBehind = 0;
+    }
+
+    /** The write position and the noise walk move on as `numSamples` samples would,
+        writing nothing: for a model at rest. The walk's steps are taken at the line's
+        next use (or catchUpNoise), once for the whole rest. */
+    void skip (juce::int64 numSamples) noexcept
+    {
+        writeIndex = (int) ((writeIndex + (numSamples & mask)) & mask);
+        noiseBehind += numSamples;
+    }
+
+    /** Steps of the noise walk after which it no longer depends on where it began:
+        the smoothing forgets by noiseSmoothingFactor a step, and once two walks over the same table
+        values meet they stay together. Every rounding of a step keeps the order of its
+        starting points, so walks from 0 and from 1, which enclose every other, meeting
+        within this many steps from every place in the owner's table means that any
+        walk does (the spring's tests check it for its table). */
+    static constexpr int noiseSettlingSteps = 1024;
+
+    /** Takes the steps of the noise walk that a rest left behind: only the last
+        noiseSettlingSteps of them, from wherever the walk stands, and the table
+        position for all. */
+    void catchUpNoise() noexcept
+    {
+        if (noiseBehind == 0)
+            return;
+
+        const juce::int64 counted = std::max<juce::int64> (0, noiseBehind - noiseSettlingSteps);
+        noiseIndex = (int) (((juce::int64) noiseIndex + counted) % noiseTableSize);
+
+        for (auto n = noiseBehind - counted; n > 0; --n)
+            stepNoise();
+
+        noiseBehind = 0;
+    }
+
+    /** One step of the walk: the smoothed value moves towards the next table value. */
+    static double walk (double smoothed, double noise, double smoothing) noexcept
+    {
+        return (smoothed - noise) * smoothing + noise;
     }
 
     /** The nominal delay L and the stretch K of the dispersion it follows. */
@@ -102,6 +146,7 @@ public:
     /** One sample with an extra delay of modulation x lfoDepth samples. */
     void processStereoModulated (double& left, double& right, float modulation) noexcept
     {
+        catchUpNoise();
         const int w = writeIndex & mask;
         buffer.left[w] = left;
         buffer.right[w] = right;
@@ -119,6 +164,7 @@ public:
 
     void processMonoModulated (double& sample, float modulation) noexcept
     {
+        catchUpNoise();
         const int w = writeIndex & mask;
         buffer.left[w] = sample;
         writeEchoes (buffer.left, w);
@@ -151,6 +197,8 @@ public:
     template <typename H>
     void readAhead (const float* modulation, double* frames, int stride, int count) noexcept
     {
+        catchUpNoise();
+
         for (int n = 0; n < count; ++n)
         {
             const int w = (writeIndex + n) & mask;
@@ -197,12 +245,16 @@ private:
         channel[p3] = channel[p2] * rippleGain + channel[p3];
     }
 
+    void stepNoise() noexcept
+    {
+        noiseIndex = noiseIndex >= noiseTableSize - 1 ? 0 : noiseIndex + 1;
+        smoothedNoise = walk (smoothedNoise, (double) noiseTable[noiseIndex], noiseSmoothing);
+    }
+
     /** Advances the noise walk and returns the read position of this sample. */
     int readPosition (int w, float modulation, float& fraction) noexcept
     {
-        noiseIndex = noiseIndex >= noiseTableSize - 1 ? 0 : noiseIndex + 1;
-        const double n = (double) noiseTable[noiseIndex];
-        smoothedNoise = (smoothedNoise - n) * noiseSmoothing + n;
+        stepNoise();
 
         const float delay = (float) smoothedNoise * noiseDepth + (float) totalDelay + modulation * lfoDepth;
         // The delay is never negative (the line is far longer than its modulation
@@ -220,10 +272,11 @@ private:
     int mask = defaultCapacity - 1;
     int writeIndex = 0;
     double smoothedNoise = 0.0;
-    double noiseSmoothing = 0.93;
+    double noiseSmoothing = noiseSmoothingFactor;
     const float* noiseTable = silentNoise();
     int noiseStart = 0;
     int noiseIndex = 0;
+    juce::int64 noiseBehind = 0;
     float lfoDepth = 0.0f;
 
     /** A line without its owner's table reads silence rather than nothing. */

@@ -4,6 +4,8 @@
 #include "LengthRounding.h"
 #include "ModuleBase.h"
 
+#include <juce_core/juce_core.h>
+
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -44,6 +46,14 @@ public:
 
     void initialise() override {}
     void update() override;
+
+    /** The unit delays' position moves on as `numSamples` samples would, writing
+        nothing: for a model at rest. The low-pass form has no position. */
+    void skip (juce::int64 numSamples) noexcept
+    {
+        if (! lowpassMode)
+            writeIndex = (int) ((writeIndex + (numSamples & bufferMask)) & bufferMask);
+    }
 
     void processStereo (double& l, double& r) override
     {

@@ -56,6 +56,10 @@ public:
         buffer.clear (mask + 1);
     }
 
+    /** The write position moves on as `numSamples` samples would, writing nothing: for
+        a model at rest. */
+    void skip (juce::int64 numSamples) noexcept { writeIndex = (int) ((writeIndex + (numSamples & mask)) & mask); }
+
     /** Matches the group delay at `frequencyHz` of `stages` allpass sections with
         coefficient `cascadeCoefficient` on a time axis stretched by `stretch`. */
     void design (float stages, float stretch, float cascadeCoefficient, float frequencyHz);

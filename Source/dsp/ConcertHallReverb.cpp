@@ -166,7 +166,7 @@ void ConcertHallReverb::toneChanged()
 void ConcertHallReverb::restFor (int numSamples) noexcept
 {
     ModuleModel::restFor (numSamples);
-    controls.rest (numSamples);
+    forEachBlock ([numSamples] (auto& b) { skipBlock (b, numSamples); });
 }
 
 //==============================================================================

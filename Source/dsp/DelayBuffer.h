@@ -69,6 +69,19 @@ public:
             position -= length;
     }
 
+    /** Moves the write position on by `count` frames of any length, writing nothing:
+        for a model at rest. */
+    void skip (juce::int64 count) noexcept
+    {
+        if (length <= 0)
+            return;
+
+        if (count >= length)
+            count %= length;
+
+        advance ((int) count);
+    }
+
     /** The frame `distance` frames behind the write position (0 <= distance <= length). */
     int behind (int distance) const noexcept
     {

@@ -35,6 +35,10 @@ public:
 
     void clear() override { buffer.clear(); }
 
+    /** The write position moves on as `numSamples` samples would, writing nothing: for
+        a model at rest. */
+    void skip (juce::int64 numSamples) noexcept { buffer.skip (numSamples); }
+
     void processMono (double& sample) override { sample = step (sample); }
 
     void processStereo (double& left, double& right) override

@@ -3,6 +3,7 @@
 #include "DelayBuffer.h"
 #include "DspBase.h"
 #include "OnePole.h"
+#include "RepeatedAddition.h"
 
 #include <juce_core/juce_core.h>
 
@@ -60,6 +61,21 @@ public:
     void setFineTune (float value) noexcept { fineTune = value; }
     void setFeedback (float amount) noexcept { feedbackAmount = amount; }
     void setDelayTime (float seconds) noexcept { delayTime = seconds; }
+
+    /** Where `numFrames` frames leave the write position and the taps' sweep, without
+        any frames: for a model at rest. */
+    void skip (juce::int64 numFrames) noexcept
+    {
+        writeIndex = (int) ((writeIndex + (numFrames & mask)) & mask);
+
+        const auto step = [this] (double phase) {
+            advance (phase);
+            return phase;
+        };
+
+        tapPhase1 = RepeatedAddition::skip (tapPhase1, phaseRate, numFrames, 0.0, windowLength, step);
+        tapPhase2 = RepeatedAddition::skip (tapPhase2, phaseRate, numFrames, 0.0, windowLength, step);
+    }
 
     int getBufferLength() const noexcept { return bufferLength; }
     double getPhaseRate() const noexcept { return phaseRate; }

@@ -44,6 +44,10 @@ public:
 
     void clear() override { buffer.clear(); }
 
+    /** The write position moves on as `numSamples` samples would, writing nothing: for
+        a model at rest. */
+    void skip (juce::int64 numSamples) noexcept { buffer.skip (numSamples); }
+
     void processMono (double& sample, float modulation) noexcept { sample = step (sample, modulation); }
 
     /** Each channel with its own read point. */

@@ -69,12 +69,14 @@ public:
     /** The smoothed value jumps to its target. */
     void snap() noexcept { smoothed = target; }
 
-    /** Moves the smoothing on by `numSamples` steps, as fill() does, and the
-        modulators not at all: for a model at rest. Once a step leaves the value where
-        it is, every further step does too. */
-    void rest (int numSamples) noexcept
+    /** Moves the smoothing and the modulators on by `numSamples` steps, as fill()
+        does, without their values: for a model at rest. Once a step leaves the
+        smoothed value where it is, every further step does too. */
+    void skip (juce::int64 numSamples) noexcept
     {
-        for (int n = 0; n < numSamples; ++n)
+        forEachModulator ([numSamples] (auto& m) { m.skipGliding (numSamples); });
+
+        for (juce::int64 n = 0; n < numSamples; ++n)
         {
             const float next = (smoothed - target) * pole + target;
 

@@ -1,5 +1,7 @@
 #include "ModuleModel.h"
 
+#include "RateBands.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -46,6 +48,7 @@ void ModuleModel::setSampleRate (float newSampleRate)
     FxBase::setSampleRate (newSampleRate);
     wetRamp.setSampleRate (newSampleRate);
     dryRamp.setSampleRate (newSampleRate);
+    restSpan = 8 * RateBands::rampLength (newSampleRate);
 }
 
 void ModuleModel::initialise()
@@ -148,8 +151,12 @@ void ModuleModel::prepare()
     if (clearsOnPrepare)
         clear();
 
+    // The span count starts here, so that where a rest may begin depends on the audio
+    // alone.
     resting = false;
     silentInput = 0;
+    spanPosition = 0;
+    spanPeak = 0.0f;
 
     applyFixedSettings();
     applyStereoOn (stereoOn);
@@ -166,17 +173,20 @@ void ModuleModel::prepare()
 }
 
 //==============================================================================
-void ModuleModel::runStereoLoop (float* left, float* right, int numSamples)
+void ModuleModel::beginBlock (bool stereoBlock) noexcept
 {
     // Switching between the one-network and the two-network stereo paths starts
-    // from silence rather than feeding one network's memory into the other.
-    if (clearsOnStereoChange && stereoOn != stereoProcessed)
+    // from silence rather than feeding one network's memory into the other. At rest
+    // too: the clear puts the modulators back to their start, and they must move on
+    // from there as they would while playing.
+    if (stereoBlock && clearsOnStereoChange && stereoOn != stereoProcessed)
     {
         stereoProcessed = stereoOn;
         clear();
     }
 
-    processStereoSamples (left, right, numSamples);
+    if (networkWidth != 0)
+        useNetworkWidth (stereoBlock && ! stereoOn ? 2 : 1);
 }
 
 namespace
@@ -240,73 +250,84 @@ float peakOf (const float* samples, int numSamples) noexcept
 }
 } // namespace
 
-int ModuleModel::wakeAt (const float* left, const float* right, int numSamples) noexcept
+void ModuleModel::restThroughSamples (int numSamples) noexcept
 {
-    if (! resting)
-        return 0;
+    restFor (numSamples);
+    silentInput += numSamples;
 
-    const int silent = leadingSilence (left, right, numSamples);
-    restFor (silent);
-
-    if (silent < numSamples)
-    {
-        resting = false;
-        silentInput = 0;
-    }
-
-    return silent;
+    // A rest starts where a span ends, and its zeros are all the span's output.
+    spanPosition = (int) (((juce::int64) spanPosition + numSamples) % restSpan);
 }
 
-void ModuleModel::noteSilence (int trailing, const float* left, const float* right, int numSamples) noexcept
+void ModuleModel::processPiece (float* left, float* right, int numSamples)
 {
+    const int trailing = trailingSilence (left, right, numSamples);
+
+    if (right != nullptr)
+        processStereoSamples (left, right, numSamples);
+    else
+        processMonoSamples (left, numSamples);
+
+    // After the loop: a StereoOn change inside it may have swapped the banks.
+    memory.markPlayed();
+
     if (trailing < numSamples)
     {
         silentInput = trailing;
-        return;
+    }
+    else
+    {
+        silentInput += numSamples;
+
+        // Only a span whose input was silent throughout can end in a rest.
+        spanPeak = std::max ({ spanPeak, peakOf (left, numSamples), right != nullptr ? peakOf (right, numSamples) : 0.0f });
     }
 
-    silentInput += numSamples;
+    spanPosition += numSamples;
 
-    // Silent input for longer than the tail, and a whole block that only carries the
-    // tail's last trace.
-    if (silentInput > restAfter && std::max (peakOf (left, numSamples), right != nullptr ? peakOf (right, numSamples) : 0.0f) < restLevel)
-        resting = true;
+    if (spanPosition == restSpan)
+    {
+        resting = silentInput >= restSpan && silentInput > restAfter && spanPeak < restThreshold;
+        spanPosition = 0;
+        spanPeak = 0.0f;
+    }
+}
+
+void ModuleModel::processBlock (float* left, float* right, int numSamples)
+{
+    beginBlock (right != nullptr);
+
+    for (int done = 0; done < numSamples;)
+    {
+        float* l = left + done;
+        float* r = right != nullptr ? right + done : nullptr;
+
+        if (resting)
+        {
+            const int silent = leadingSilence (l, r, numSamples - done);
+            restThroughSamples (silent);
+            done += silent;
+
+            if (done == numSamples)
+                break;
+
+            // The first sound wakes the model on its own sample.
+            resting = false;
+            continue;
+        }
+
+        const int length = std::min (numSamples - done, restSpan - spanPosition);
+        processPiece (l, r, length);
+        done += length;
+    }
 }
 
 void ModuleModel::processStereo (float* left, float* right, int numSamples)
 {
-    const int silent = wakeAt (left, right, numSamples);
-
-    if (resting)
-        return;
-
-    left += silent;
-    right += silent;
-    numSamples -= silent;
-
-    const int trailing = trailingSilence (left, right, numSamples);
-
-    runStereoLoop (left, right, numSamples);
-
-    // After the loop: a StereoOn change inside it may have swapped the banks.
-    memory.markPlayed();
-    noteSilence (trailing, left, right, numSamples);
+    processBlock (left, right, numSamples);
 }
 
 void ModuleModel::processMono (float* samples, int numSamples)
 {
-    const int silent = wakeAt (samples, nullptr, numSamples);
-
-    if (resting)
-        return;
-
-    samples += silent;
-    numSamples -= silent;
-
-    const int trailing = trailingSilence (samples, nullptr, numSamples);
-
-    processMonoSamples (samples, numSamples);
-
-    memory.markPlayed();
-    noteSilence (trailing, samples, nullptr, numSamples);
+    processBlock (samples, nullptr, numSamples);
 }

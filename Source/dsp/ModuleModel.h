@@ -61,13 +61,12 @@ public:
     void update() override;
 
     /** Silences the model's memory; a model's own clear() ends with this. Cheap while
-        the other bank of the memory is silent (see ModelMemory). */
+        the other bank of the memory is silent (see ModelMemory). A model at rest stays
+        at rest: silent memory on silent input puts out the zeros rest does. */
     void clear() override
     {
         memory.clear();
         networkWidth = 0;
-        resting = false;
-        silentInput = 0;
     }
 
     void processStereo (float* left, float* right, int numSamples) final;
@@ -82,27 +81,46 @@ public:
     ModelMemory& getMemory() noexcept { return memory; }
 
     //==============================================================================
-    /** Below this, a block of output is silence (-140 dBFS). */
+    /** Rest never cuts a tail louder than this (-140 dBFS). */
     static constexpr float restLevel = 1.0e-7f;
 
-    /** The model rests once its input has been exactly zero for longer than this many
-        samples (the tail its owner reports for it) and then a whole block of its
-        output stays below restLevel. At rest it puts out zeros and computes nothing;
-        the first sample of sound wakes it on that sample, from the state it rested in.
+    /** What the output must stay below for a whole span before the model rests
+        (-150 dBFS): a tail that has stayed under a level for a span can still swell
+        above it afterwards, by up to 6.6 dB measured over every model and setting, so
+        the judgement keeps 10 dB clear of restLevel. */
+    static constexpr float restThreshold = 3.1622777e-8f;
+
+    /** The model rests at the end of a span of its own samples (getRestSpan, counted
+        from its prepare()) over which its input was exactly zero and its output stayed
+        below restThreshold, once the input has been zero for longer than this many
+        samples (the tail its owner reports for it). At rest it puts out zeros and
+        computes nothing, but everything that moves with time (modulator phases, noise
+        walks, ramps, counters) moves as processing the silence would; the first sample
+        of sound wakes it on that sample, from the signal state it rested in. So the
+        output depends on the input and the settings alone, never on how they come in
+        blocks, and differs from a model that never rests by less than restLevel.
         Until its owner sets it, a model never rests. */
     void setRestAfter (juce::int64 numSamples) noexcept { restAfter = numSamples; }
 
     bool isResting() const noexcept { return resting; }
 
+    /** The span of samples over which the output is judged before a rest: long enough
+        to reach across the slowest swells of the quietest tails (a third of a second
+        at 44.1 and 48 kHz, the same time at every rate). */
+    int getRestSpan() const noexcept { return restSpan; }
+
     /** A block of exactly silent input, not looked at: a model at rest moves on as
         processing it would (it puts out the zeros it was given) and returns true; a
-        model that is not at rest does nothing and returns false. */
-    bool restThrough (int numSamples) noexcept
+        model that is not at rest does nothing and returns false. `stereoBlock` says
+        which of the two entries the block would have taken. */
+    bool restThrough (int numSamples, bool stereoBlock) noexcept
     {
+        beginBlock (stereoBlock);
+
         if (! resting)
             return false;
 
-        restFor (numSamples);
+        restThroughSamples (numSamples);
         return true;
     }
 
@@ -160,9 +178,11 @@ protected:
     /** prepare(): smoothed values jump to their targets. */
     virtual void snapSmoothedValues() {}
 
-    /** At rest: moves on by numSamples what follows the controls and the clock (gain
-        ramps, smoothing, reduced-rate counters) as processing them would, and nothing
-        else. A model with more of those adds them. */
+    /** At rest: moves on by numSamples everything that moves with time (gain ramps,
+        smoothing, modulator phases, noise walks, reduced-rate counters) exactly as
+        processing that much silence would, and nothing else. A model with more of
+        those adds them. Called for every stretch of rest, so it must cost next to
+        nothing per call: what is not settled moves on by the whole stretch at once. */
     virtual void restFor (int numSamples) noexcept
     {
         wetRamp.advance (numSamples);
@@ -335,15 +355,43 @@ protected:
     {
     };
 
+    /** Whether a block has anything that moves with time (a write position, a phase,
+        a noise walk): then it has a skip (numSamples) for rest. */
+    template <typename Block, typename = void>
+    struct MovesWithTime : std::false_type
+    {
+    };
+
+    template <typename Block>
+    struct MovesWithTime<Block, std::void_t<decltype (std::declval<Block&>().skip (juce::int64 {}))>> : std::true_type
+    {
+    };
+
+    /** A block's part of restFor (for the models' block lists). */
+    template <typename Block>
+    static void skipBlock (Block& block, juce::int64 numSamples) noexcept
+    {
+        if constexpr (MovesWithTime<Block>::value)
+            block.skip (numSamples);
+    }
+
 private:
     void applyStereoOn (bool flag);
-    void runStereoLoop (float* left, float* right, int numSamples);
 
-    /** A block's way into and out of rest: how much of it comes before its first
-        sound (and the model rests through that much), and what its input and output
-        say about resting from the next block on. */
-    int wakeAt (const float* left, const float* right, int numSamples) noexcept;
-    void noteSilence (int trailingSilence, const float* left, const float* right, int numSamples) noexcept;
+    /** What a block changes before any of its samples, at rest or not: a new
+        "StereoOn" on a stereo block, or a new network width, starts from silence. */
+    void beginBlock (bool stereoBlock) noexcept;
+
+    /** Both block entries: `right` is nullptr for a mono block. The block goes through
+        in pieces that end where a span ends, resting through silence while at rest. */
+    void processBlock (float* left, float* right, int numSamples);
+
+    /** Samples up to the end of the current span at most, through the sample loops,
+        and what they say about resting. */
+    void processPiece (float* left, float* right, int numSamples);
+
+    /** Moves the model and its span on by numSamples of rest. */
+    void restThroughSamples (int numSamples) noexcept;
 
     const char* const label;
     const ParameterSlots slots;
@@ -352,6 +400,9 @@ private:
     Simd::Path simdPath = Simd::bestPath();
     juce::int64 restAfter = std::numeric_limits<juce::int64>::max();
     juce::int64 silentInput = 0; // samples of exactly zero input up to now
+    int restSpan = 16384;
+    int spanPosition = 0;  // samples of the current span so far
+    float spanPeak = 0.0f; // of the current span's output, while its input is silent
     bool resting = false;
     int networkWidth = 0; // 0 after a clear: silent memory suits any width
     alignas (32) std::array<double, 2 * maxRunLength> dryRun {};

@@ -166,7 +166,7 @@ void PlateReverb3::setToneAmount (float value)
 void PlateReverb3::restFor (int numSamples) noexcept
 {
     ModuleModel::restFor (numSamples);
-    controls.rest (numSamples);
+    forEachBlock ([numSamples] (auto& b) { skipBlock (b, numSamples); });
 
     // Only the counter's place in its cycle matters: each sample masks it first.
     decimationCounter = (decimationCounter + numSamples) & decimationMask;

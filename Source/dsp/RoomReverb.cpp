@@ -144,7 +144,7 @@ void RoomReverb::setToneAmount (float value)
 void RoomReverb::restFor (int numSamples) noexcept
 {
     ModuleModel::restFor (numSamples);
-    controls.rest (numSamples);
+    forEachBlock ([numSamples] (auto& b) { skipBlock (b, numSamples); });
 }
 
 //==============================================================================

@@ -120,7 +120,7 @@ void ShimmerReverb::setReverbAmount (float value)
 void ShimmerReverb::restFor (int numSamples) noexcept
 {
     ModuleModel::restFor (numSamples);
-    controls.rest (numSamples);
+    forEachBlock ([numSamples] (auto& b) { skipBlock (b, numSamples); });
 }
 
 //==============================================================================

@@ -358,10 +358,15 @@ void SpringReverb::restFor (int numSamples) noexcept
     ModuleModel::restFor (numSamples);
 
     // The counters' places in their cycles; the low sections count twice a sample
-    // when they run oversampled. The input ring holds nothing but silence by now.
+    // when they run oversampled.
     highCounter = (highCounter + numSamples) & highMask;
     lowCounter = (int) (((juce::int64) lowCounter + (juce::int64) numSamples * (oversampled ? 2 : 1)) % (lowLimit + 1));
     inputIndex = (inputIndex + numSamples) & inputMask;
+
+    // The write positions and noise walks; the LFOs step without a glide here.
+    forEachBlock ([numSamples] (auto& b) { skipBlock (b, numSamples); });
+    modulator1.skipWithoutGlide (numSamples);
+    modulator2.skipWithoutGlide (numSamples);
 }
 
 //==============================================================================

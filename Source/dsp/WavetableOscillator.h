@@ -1,11 +1,13 @@
 #pragma once
 
 #include "OscBaseClass.h"
+#include "RepeatedAddition.h"
 
 #include <juce_core/juce_core.h>
 
 #include <array>
 #include <cmath>
+#include <limits>
 
 /** A unipolar (0 to 1) table oscillator over one 1024-entry period.
 
@@ -113,6 +115,31 @@ public:
         tablePhase = position;
     }
 
+    /** Where `numSteps` calls of processSample() leave the oscillator, the glide
+        included, without computing its values: for a model at rest. */
+    void skipGliding (juce::int64 numSteps) noexcept
+    {
+        // The restart processSample() would make.
+        if (glideTarget != increment)
+        {
+            glideTarget = increment;
+            glideCount = 0;
+            glideStep = (increment - glideIncrement) * glideInverse;
+        }
+
+        for (; numSteps > 0 && glideCount < glideLength; --numSteps)
+        {
+            ++glideCount;
+            glideIncrement += glideStep;
+            tablePhase = stepPhase (tablePhase, glideIncrement);
+        }
+
+        tablePhase = skipPhase (tablePhase, glideIncrement, numSteps);
+    }
+
+    /** Where `numSteps` calls of nextValue() leave the phase, without the values. */
+    void skipWithoutGlide (juce::int64 numSteps) noexcept { tablePhase = skipPhase (tablePhase, increment, numSteps); }
+
     float getTablePhase() const noexcept { return tablePhase; }
 
     /** One period of the waveform, shared by every oscillator of this shape. */
@@ -131,6 +158,30 @@ public:
     }
 
 private:
+    /** The phase one step on: the increment added, and a turn of the table taken off. */
+    static float stepPhase (float position, float advance) noexcept
+    {
+        float next = position + advance;
+
+        if (next >= (float) tableSize)
+        {
+            next -= (float) tableSize;
+
+            // A step longer than the whole table: only at rates far below any
+            // host's, where one turn back is not enough.
+            if (next >= (float) tableSize)
+                next = std::fmod (next, (float) tableSize);
+        }
+
+        return next;
+    }
+
+    static float skipPhase (float position, float advance, juce::int64 numSteps) noexcept
+    {
+        return RepeatedAddition::skip (position, advance, numSteps, std::numeric_limits<float>::lowest(), (float) tableSize,
+                                       [advance] (float p) { return stepPhase (p, advance); });
+    }
+
     /** The value at `position`, which then moves on by `advance`. */
     float read (float& position, float advance) const noexcept
     {
@@ -142,17 +193,7 @@ private:
         const int i = a >= 0.0f ? (int) a : (int) std::floor (a);
         const float f = a - (float) i;
 
-        position = a + advance;
-
-        if (position >= (float) tableSize)
-        {
-            position -= (float) tableSize;
-
-            // A step longer than the whole table: only at rates far below any
-            // host's, where one turn back is not enough.
-            if (position >= (float) tableSize)
-                position = std::fmod (position, (float) tableSize);
-        }
+        position = stepPhase (a, advance);
 
         // The masks change nothing while the phase is inside the table; they keep
         // every read inside it whatever happens.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 std::unique_ptr<DopplerPitchShifter> makeShifter (float rate, float semitones, float fineTune, float feedback = 0.0f)
@@ -118,5 +120,37 @@ TEST (DopplerPitchShifter, ClearSilencesButKeepsTheSweep)
     shifter->processStereo (l, r);
     EXPECT_EQ (l, 0.0);
     EXPECT_EQ (r, 0.0);
+}
+TEST (DopplerPitchShifter, SkippedFramesLeaveTheSweepWhereSilentFramesDo)
+{
+    // On silence only the write position and the sweep move; skipping must move them
+    // to the bit, or the sound that follows reads its taps elsewhere.
+    for (float semitones : { 12.0f, -12.0f, 7.0f })
+    {
+        for (int count : { 1, 4000, 19201, 2000003 })
+        {
+            auto played = makeShifter (48000.0f, semitones, 0.5f, 0.25f);
+            auto skipped = makeShifter (48000.0f, semitones, 0.5f, 0.25f);
+
+            for (int i = 0; i < count; ++i)
+            {
+                double l = 0.0, r = 0.0;
+                played->processStereo (l, r);
+            }
+
+            skipped->skip (count);
+            EXPECT_EQ (skipped->getTapPhase (0), played->getTapPhase (0)) << semitones << ", " << count;
+            EXPECT_EQ (skipped->getTapPhase (1), played->getTapPhase (1)) << semitones << ", " << count;
+
+            for (int i = 0; i < 3000; ++i)
+            {
+                double l1 = std::sin (0.01 * i), r1 = -l1, l2 = l1, r2 = r1;
+                played->processStereo (l1, r1);
+                skipped->processStereo (l2, r2);
+                ASSERT_EQ (l1, l2) << semitones << ", " << count << ", sample " << i;
+                ASSERT_EQ (r1, r2) << semitones << ", " << count << ", sample " << i;
+            }
+        }
+    }
 }
 } // namespace

@@ -1,7 +1,8 @@
-// A model rests once its input has been exactly zero for longer than its tail and a
-// whole block of its output has died below -140 dBFS: it then puts out zeros and
-// computes nothing, and the first sample of sound wakes it on that sample, from the
-// state it rested in.
+// A model rests at the end of a span of its own samples whose input was silent and
+// whose output stayed below -150 dBFS, once the input has been silent for longer than
+// its tail. At rest it computes no signal, but everything that moves with time moves
+// on exactly as it would while playing the silence; the first sample of sound wakes it
+// on that sample.
 
 #include "../TestNames.h"
 #include "EveryModel.h"
@@ -23,21 +24,21 @@ struct RestCase
     float rate;
 };
 
-constexpr int blockSize = 512;
+constexpr juce::int64 never = std::numeric_limits<juce::int64>::max();
 
 /** One model driven a block at a time on one of its paths. */
 struct Track
 {
-    Track (const RestCase& c, int restAfter) : path (c.path)
+    Track (const RestCase& c, juce::int64 restAfter, float reverb = 0.0f) : path (c.path)
     {
         Settings settings;
         settings.stereoOn = c.path == Path::stereoOn ? 1.0f : 0.0f;
-        settings.reverb = 0.0f; // the shortest decay, so that a test reaches the rest soon
+        settings.reverb = reverb;
         model = c.model.make (c.rate, settings);
         model->setRestAfter (restAfter);
     }
 
-    /** One block in place; returns its peak. */
+    /** A block in place; returns its peak. */
     float play (std::vector<float>& left, std::vector<float>& right)
     {
         juce::ScopedNoDenormals noDenormals;
@@ -55,43 +56,33 @@ struct Track
         return peak;
     }
 
-    float playSilence()
+    float playSilence (int numSamples)
     {
-        std::vector<float> left (blockSize, 0.0f), right (blockSize, 0.0f);
+        std::vector<float> left ((size_t) numSamples, 0.0f), right ((size_t) numSamples, 0.0f);
         return play (left, right);
     }
 
-    void playNoise (int blocks)
+    /** Noise at -12 dBFS, so that the output stays below full scale: there a float
+        step is smaller than restLevel. */
+    void playNoise (int numSamples, unsigned seed = 23)
     {
-        std::mt19937 generator (23);
-        std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+        std::mt19937 generator (seed);
+        std::uniform_real_distribution<float> noise (-0.25f, 0.25f);
+        std::vector<float> left ((size_t) numSamples), right ((size_t) numSamples);
 
-        for (int b = 0; b < blocks; ++b)
+        for (size_t i = 0; i < left.size(); ++i)
         {
-            std::vector<float> left (blockSize), right (blockSize);
-
-            for (int i = 0; i < blockSize; ++i)
-            {
-                left[(size_t) i] = noise (generator);
-                right[(size_t) i] = noise (generator);
-            }
-
-            play (left, right);
+            left[i] = noise (generator);
+            right[i] = noise (generator);
         }
+
+        play (left, right);
     }
 
-    /** Silent blocks until the model rests (at most a minute of audio); returns how many. */
-    int silenceUntilRest()
+    void setParameter (int slot, float value)
     {
-        int blocks = 0;
-
-        while (! model->isResting() && blocks * blockSize < 60 * 48000)
-        {
-            playSilence();
-            ++blocks;
-        }
-
-        return blocks;
+        model->setParameter (slot, value);
+        model->parameterChanged (slot);
     }
 
     Path path;
@@ -107,171 +98,180 @@ std::string restCaseName (const testing::TestParamInfo<RestCase>& info)
 class ModelRest : public testing::TestWithParam<RestCase>
 {};
 
-TEST_P (ModelRest, RestsOnlyOnceTheTailHasPassedAndItsOutputHasDiedAway)
+TEST_P (ModelRest, RestsOnlyWhereASpanOfItsSilenceEndsBelowTheThreshold)
 {
     const auto& c = GetParam();
     const int restAfter = (int) c.rate / 4;
     Track track (c, restAfter);
-    track.playNoise (20);
+    const int span = track.model->getRestSpan();
+    EXPECT_EQ (span, c.rate < 68000.0f ? 16384 : 32768) << "a third of a second at 44.1 and 48 kHz, as long at 96";
 
-    int silent = 0;
-    bool heardTail = false;
+    // The sound ends in the middle of a span; the output is judged sample by sample.
+    const int sound = span + span / 3;
+    track.playNoise (sound);
+
+    juce::int64 position = sound;
+    float spanPeak = 0.0f;
+    juce::int64 spanStart = span; // the first span whose input is all silence
 
     while (! track.model->isResting())
     {
-        ASSERT_LT (silent, 60 * (int) c.rate) << "never rested";
-        const float peak = track.playSilence();
-        silent += blockSize;
-        heardTail = heardTail || peak > 0.0f;
+        ASSERT_LT (position, 60 * (juce::int64) c.rate) << "never rested";
 
-        // It rests after the block that first meets both conditions.
+        // One sample at a time, so that the test sees where the rest begins.
+        spanPeak = std::max (spanPeak, track.playSilence (1));
+        ++position;
+
         if (track.model->isResting())
         {
-            EXPECT_GT (silent, restAfter);
-            EXPECT_LT (peak, ModuleModel::restLevel);
+            EXPECT_EQ (position % span, 0) << "a rest begins only where a span of the model's samples ends";
+            EXPECT_GE (position - spanStart, span);
+            EXPECT_GT (position - sound, restAfter);
+            EXPECT_LT (spanPeak, ModuleModel::restThreshold);
+        }
+        else if (position % span == 0)
+        {
+            spanStart = position;
+            spanPeak = 0.0f;
         }
     }
-
-    EXPECT_TRUE (heardTail) << "the tail rang after the input stopped";
 
     // At rest: exactly zero out, and still at rest.
     for (int b = 0; b < 8; ++b)
     {
-        std::vector<float> left (blockSize, 0.0f), right (blockSize, 0.0f);
+        std::vector<float> left (512, 0.0f), right (512, 0.0f);
         track.play (left, right);
 
-        for (int i = 0; i < blockSize; ++i)
+        for (size_t i = 0; i < left.size(); ++i)
         {
-            ASSERT_EQ (left[(size_t) i], 0.0f);
-            ASSERT_EQ (right[(size_t) i], 0.0f);
+            ASSERT_EQ (left[i], 0.0f);
+            ASSERT_EQ (right[i], 0.0f);
         }
     }
 
     EXPECT_TRUE (track.model->isResting());
 
     // A model whose owner never set a tail never rests.
-    Track unset (c, 0);
-    unset.model->setRestAfter (std::numeric_limits<juce::int64>::max());
-    unset.playNoise (4);
-
-    for (int b = 0; b < 200; ++b)
-        unset.playSilence();
-
+    Track unset (c, never);
+    unset.playNoise (2048);
+    unset.playSilence (8 * span);
     EXPECT_FALSE (unset.model->isResting());
 }
 
-TEST_P (ModelRest, WakesOnTheFirstSampleOfSoundAsIfTheRestHadNotLasted)
+TEST_P (ModelRest, WokenFromRestItPlaysTheBitsOfAModelThatNeverRested)
 {
-    // Two identical tracks rest for different times; the one sound wakes both. At rest
-    // nothing moves but the counters' places in their cycles, so the longer rest is
-    // a whole number of every counter's cycle (2, 5 and 11 samples) longer, and the
-    // two must then give the same bits: nothing was computed while they rested.
+    // On silence from the start every signal in a model is exactly zero, so a model
+    // that rested and one that played the silence through differ only in what moves
+    // with time: the modulators, the noise walks, the write positions, the ramps, the
+    // smoothing and the counters. After rests of many lengths, and settings changed
+    // during the rest, the two must give the same bits, the sound's tail included.
     const auto& c = GetParam();
-    const int restAfter = (int) c.rate / 4;
-    Track shortRest (c, restAfter), longRest (c, restAfter);
+    const auto slots = Track (c, never).model->getSlots();
 
-    for (auto* track : { &shortRest, &longRest })
+    for (int restLength : { 1, 257, 100003, 20 * (int) c.rate })
     {
-        track->playNoise (20);
-        track->silenceUntilRest();
-        ASSERT_TRUE (track->model->isResting());
-    }
+        Track rested (c, 0), played (c, never);
 
-    for (int b = 0; b < 3; ++b)
-        shortRest.playSilence();
+        for (auto* track : { &rested, &played })
+        {
+            // The whole first span is silent, so the model rests where it ends.
+            track->playSilence (track->model->getRestSpan());
+            track->playSilence (restLength / 2);
+            track->setParameter (slots.tone, 0.9f);
+            track->setParameter (slots.wetLevel, 0.3f);
+            track->setParameter (slots.reverb, 0.6f);
+            track->playSilence (restLength - restLength / 2);
+        }
 
-    for (int b = 0; b < 3 + 55; ++b)
-        longRest.playSilence();
+        ASSERT_TRUE (rested.model->isResting());
+        ASSERT_FALSE (played.model->isResting());
 
-    constexpr int wake = 100;
-    std::vector<float> left (blockSize, 0.0f), right (blockSize, 0.0f);
-    left[wake] = 0.5f;
-    right[wake] = -0.25f;
-    auto left2 = left, right2 = right;
+        for (int b = 0; b < 12; ++b)
+        {
+            std::mt19937 generator ((unsigned) b);
+            std::uniform_real_distribution<float> noise (-0.25f, 0.25f);
+            std::vector<float> left (4096, 0.0f), right (4096, 0.0f);
 
-    shortRest.play (left, right);
-    longRest.play (left2, right2);
+            // A burst that starts in the middle of the first block, then its tail.
+            for (size_t i = b == 0 ? 100 : 0; b < 2 && i < left.size(); ++i)
+            {
+                left[i] = noise (generator);
+                right[i] = noise (generator);
+            }
 
-    EXPECT_FALSE (shortRest.model->isResting());
+            auto left2 = left, right2 = right;
+            rested.play (left, right);
+            played.play (left2, right2);
 
-    for (int i = 0; i < wake; ++i)
-        ASSERT_EQ (left[(size_t) i], 0.0f) << "before the first sound, at " << i;
-
-    EXPECT_NE (left[wake], 0.0f) << "the sound is heard on its own sample";
-    EXPECT_EQ (std::memcmp (left.data(), left2.data(), left.size() * sizeof (float)), 0);
-    EXPECT_EQ (std::memcmp (right.data(), right2.data(), right.size() * sizeof (float)), 0);
-
-    // And from then on as well, the tail of the sound included.
-    for (int b = 0; b < 20; ++b)
-    {
-        std::vector<float> l1 (blockSize, 0.0f), r1 (blockSize, 0.0f);
-        auto l2 = l1, r2 = r1;
-        shortRest.play (l1, r1);
-        longRest.play (l2, r2);
-        ASSERT_EQ (l1, l2) << "block " << b;
-        ASSERT_EQ (r1, r2) << "block " << b;
+            ASSERT_EQ (std::memcmp (left.data(), left2.data(), left.size() * sizeof (float)), 0)
+                << "after a rest of " << restLength << ", block " << b;
+            ASSERT_EQ (std::memcmp (right.data(), right2.data(), right.size() * sizeof (float)), 0)
+                << "after a rest of " << restLength << ", block " << b;
+        }
     }
 }
 
-TEST_P (ModelRest, WakingIsClickFreeAgainstATrackThatNeverRested)
+TEST_P (ModelRest, AfterATailTheRestCutsNothingAboveMinus140Dbfs)
 {
-    // What the rested state leaves is below -140 dBFS, so until the new sound's wet
-    // signal arrives (some hundred samples later in every model), the woken track
-    // sounds as one that never rested and played the silence through: the dry sound
-    // on its own sample, and nothing else.
+    // A sound, its tail until the model rests and a while longer, and the sound again:
+    // against a model that never rests, the difference, before and after the wake, is
+    // the little that rest dropped of the first tail.
     const auto& c = GetParam();
-    Track rested (c, (int) c.rate / 4), neverRested (c, 0);
-    neverRested.model->setRestAfter (std::numeric_limits<juce::int64>::max());
+    const int restAfter = (int) c.rate / 4;
+    Track rested (c, restAfter, 0.3f), played (c, never, 0.3f);
+    float largest = 0.0f;
 
-    rested.playNoise (20);
-    neverRested.playNoise (20);
-    const int blocks = rested.silenceUntilRest() + 10;
-    ASSERT_TRUE (rested.model->isResting());
+    const auto play = [&] (bool sound, unsigned seed) {
+        std::mt19937 generator (seed);
+        std::uniform_real_distribution<float> noise (-0.25f, 0.25f);
+        std::vector<float> left (1024, 0.0f), right (1024, 0.0f);
 
-    for (int b = 0; b < 10; ++b)
-        rested.playSilence();
-
-    for (int b = 0; b < blocks; ++b)
-        neverRested.playSilence();
-
-    constexpr int wake = 37;
-    std::vector<float> left (blockSize, 0.0f), right (blockSize, 0.0f);
-    left[wake] = 1.0f;
-    right[wake] = -1.0f;
-    const auto dryLeft = left, dryRight = right;
-    auto left2 = left, right2 = right;
-    rested.play (left, right);
-    neverRested.play (left2, right2);
-
-    for (int i = 0; i < wake; ++i)
-        ASSERT_EQ (left[(size_t) i], 0.0f) << i;
-
-    // The wet signal arrives where the track that never rested first leaves the dry
-    // sound (the tracks' modulators stand at different places from then on).
-    int wetArrives = wake + 1;
-
-    while (wetArrives < blockSize && std::abs (left2[(size_t) wetArrives] - dryLeft[(size_t) wetArrives]) < 1.0e-6f
-           && std::abs (right2[(size_t) wetArrives] - (c.path == Path::mono ? 0.0f : dryRight[(size_t) wetArrives])) < 1.0e-6f)
-        ++wetArrives;
-
-    for (int i = wake; i < wetArrives; ++i)
-    {
-        ASSERT_NEAR (left[(size_t) i], left2[(size_t) i], 1.0e-6f) << "sample " << i;
-
-        if (c.path != Path::mono)
+        for (size_t i = 0; sound && i < left.size(); ++i)
         {
-            ASSERT_NEAR (right[(size_t) i], right2[(size_t) i], 1.0e-6f) << "sample " << i;
+            left[i] = noise (generator);
+            right[i] = noise (generator);
         }
+
+        auto left2 = left, right2 = right;
+        rested.play (left, right);
+        played.play (left2, right2);
+
+        for (size_t i = 0; i < left.size(); ++i)
+            largest = std::max ({ largest, std::abs (left[i] - left2[i]), std::abs (right[i] - right2[i]) });
+    };
+
+    for (unsigned b = 0; b < 10; ++b)
+        play (true, b);
+
+    int silentBlocks = 0;
+
+    while (! rested.model->isResting() && silentBlocks < 60 * (int) c.rate / 1024)
+    {
+        play (false, 0);
+        ++silentBlocks;
     }
 
-    EXPECT_NEAR (left[wake], 1.0f, 0.5f) << "the dry sound at unity, on its own sample";
+    ASSERT_TRUE (rested.model->isResting());
+
+    for (int b = 0; b < 50; ++b)
+        play (false, 0);
+
+    for (unsigned b = 0; b < 20; ++b)
+        play (b % 2 == 0, 100 + b);
+
+    EXPECT_FALSE (rested.model->isResting());
+
+    for (int b = 0; b < 100; ++b)
+        play (false, 0);
+
+    EXPECT_LE (largest, ModuleModel::restLevel);
 }
 
 std::vector<RestCase> allCases()
 {
     std::vector<RestCase> cases;
 
-    for (float rate : { 44100.0f, 48000.0f })
+    for (float rate : { 44100.0f, 96000.0f })
         for (Path path : { Path::stereoOn, Path::stereoOff, Path::mono })
             for (const auto& model : everyModel())
                 cases.push_back ({ model, path, rate });

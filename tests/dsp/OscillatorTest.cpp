@@ -101,6 +101,46 @@ TEST (WavetableOscillator, GlideMovesTheIncrementWhileNextValueJumps)
     EXPECT_EQ (gliding.getGlideIncrement(), settled) << "the glide ends after its length";
 }
 
+TEST (WavetableOscillator, SkippedStepsLeaveItWhereTakingThemDoes)
+{
+    // From the middle of a glide, and from the steady increment: the phase, the glide
+    // and the next values, bit for bit, after counts from one step to many turns of
+    // the table at the models' modulation rates.
+    for (float hz : { 0.3f, 0.5f, 1.7f, 2.1f })
+    {
+        for (int count : { 1, 100, 5000, 1000003 })
+        {
+            WavetableCosOsc stepped, skipped;
+            start (stepped, 48000.0f, hz);
+            start (skipped, 48000.0f, hz);
+
+            for (int i = 0; i < 1000; ++i)
+            {
+                stepped.processSample();
+                skipped.processSample();
+            }
+
+            for (int i = 0; i < count; ++i)
+                stepped.processSample();
+
+            skipped.skipGliding (count);
+            EXPECT_EQ (skipped.getTablePhase(), stepped.getTablePhase()) << hz << " Hz, " << count;
+            EXPECT_EQ (skipped.getGlideIncrement(), stepped.getGlideIncrement()) << hz << " Hz, " << count;
+            EXPECT_EQ (skipped.processSample(), stepped.processSample()) << hz << " Hz, " << count;
+
+            WavetableSineOsc steady, jumped;
+            start (steady, 96000.0f, hz);
+            start (jumped, 96000.0f, hz);
+
+            for (int i = 0; i < count; ++i)
+                steady.nextValue();
+
+            jumped.skipWithoutGlide (count);
+            EXPECT_EQ (jumped.getTablePhase(), steady.getTablePhase()) << hz << " Hz, " << count;
+        }
+    }
+}
+
 TEST (WavetableOscillator, SnapSkipsTheGlide)
 {
     WavetableCosOsc osc;

@@ -144,6 +144,31 @@ TEST (SpringReverb, NoiseTableComesFromTheSeededGenerator)
     }
 }
 
+TEST (SpringReverb, NoiseWalksForgetWhereTheyBeganWithinTheSettlingSteps)
+{
+    // A rest takes only the last steps of a line's noise walk (see ChirpDelayLine).
+    // That gives the walk's bits only if, from every place in the table, the walks
+    // from 0 and from 1 (which enclose every other, the walk staying within 0..1)
+    // have met by then.
+    auto spring = std::make_unique<SpringReverb>();
+    const float* table = spring->getNoiseTable();
+    constexpr int size = SpringReverb::noiseTableSize;
+    for (int start = 0; start < size; ++start)
+    {
+        double low = 0.0, high = 1.0;
+        int steps = 0;
+
+        for (int index = start; low != high && steps < ChirpDelayLine::noiseSettlingSteps; ++steps)
+        {
+            index = index >= size - 1 ? 0 : index + 1;
+            low = ChirpDelayLine::walk (low, (double) table[index], ChirpDelayLine::noiseSmoothingFactor);
+            high = ChirpDelayLine::walk (high, (double) table[index], ChirpDelayLine::noiseSmoothingFactor);
+        }
+
+        ASSERT_EQ (low, high) << "from table place " << start;
+    }
+}
+
 TEST (SpringReverb, SwitchingStereoKeepsTheTail)
 {
     auto spring = prepared<SpringReverb> (44100.0f, wetOnly);
