@@ -26,11 +26,32 @@ namespace RepeatedAddition
 /** The phase after `count` calls of step (phase), where step adds `increment` in T's
     rounding and returns the sum as it is while it lies in [low, high), wrapping it
     otherwise. The cost grows with the powers of two the phase passes, not with count. */
+namespace detail
+{
+/** The biased exponent field of a number, 0 for zero and the subnormals, all ones
+    for infinities and NaN: two numbers with the same field lie in one octave. */
+template <typename T>
+int exponentField (T x) noexcept
+{
+    using Bits = std::conditional_t<sizeof (T) == 4, std::uint32_t, std::uint64_t>;
+    constexpr int mantissaBits = std::numeric_limits<T>::digits - 1;
+    constexpr int exponentBits = (int) (sizeof (T) * 8) - 1 - mantissaBits;
+
+    Bits bits;
+    std::memcpy (&bits, &x, sizeof (T));
+    return (int) ((bits >> mantissaBits) & ((Bits (1) << exponentBits) - 1));
+}
+} // namespace detail
+
+/** The phase after `count` calls of step (phase), where step adds `increment` in T's
+    rounding and returns the sum as it is while it lies in [low, high), wrapping it
+    otherwise. The cost grows with the powers of two the phase passes, not with count. */
 template <typename T, typename Step>
 T skip (T phase, T increment, std::int64_t count, T low, T high, Step&& step) noexcept
 {
-    static_assert (std::is_floating_point_v<T>);
+    static_assert (std::is_floating_point_v<T> && (sizeof (T) == 4 || sizeof (T) == 8));
     constexpr int digits = std::numeric_limits<T>::digits;
+    constexpr int infinite = sizeof (T) == 4 ? 0xff : 0x7ff;
 
     const auto plain = [&] (T from, T to) { return to == from + increment && to >= low && to < high; };
 
@@ -54,22 +75,18 @@ T skip (T phase, T increment, std::int64_t count, T low, T high, Step&& step) no
         const T second = step (first);
         --count;
 
-        int exponent = 0, exponentFirst = 0, exponentSecond = 0;
-        std::frexp (phase, &exponent);
-        std::frexp (first, &exponentFirst);
-        std::frexp (second, &exponentSecond);
+        const int field = detail::exponentField (phase);
 
-        const bool normal = std::isnormal (phase) && std::isnormal (first) && std::isnormal (second);
-
-        if (count == 0 || ! plain (first, second) || ! normal || phase < 0 || exponent != exponentFirst || exponent != exponentSecond)
+        if (count == 0 || ! plain (first, second) || phase < 0 || field == 0 || field == infinite
+            || detail::exponentField (first) != field || detail::exponentField (second) != field)
         {
             phase = second;
             continue;
         }
 
-        // The grid between 2^(exponent - 1) and 2^exponent, in whole units of which
-        // every phase here, and the step between two of them, is a whole number.
-        const T unit = std::ldexp (T (1), exponent - digits);
+        // The grid of the octave, in whole units of which every phase here, and the
+        // step between two of them, is a whole number.
+        const T unit = std::ldexp (T (1), field - (infinite >> 1) - (digits - 1));
         const auto at = (std::int64_t) (second / unit);
         const auto stride = (std::int64_t) ((second - first) / unit);
 
@@ -83,9 +100,9 @@ T skip (T phase, T increment, std::int64_t count, T low, T high, Step&& step) no
         std::int64_t sums = stride > 0 ? (top - at) / stride : (at - (bottom + 1)) / -stride;
 
         // And that stay clear of the wrap, with a margin for the estimate.
-        const long double room = stride > 0 ? ((long double) high - (long double) second) : ((long double) second - (long double) low);
-        const long double clear = room / std::abs ((long double) (second - first)) - 2.0L;
-        sums = std::min (sums, clear > 0.0L ? (clear < 1.0e18L ? (std::int64_t) clear : sums) : std::int64_t (0));
+        const double room = stride > 0 ? (double) high - (double) second : (double) second - (double) low;
+        const double clear = room / std::abs ((double) (second - first)) - 2.0;
+        sums = std::min (sums, clear > 0.0 ? (clear < 1.0e18 ? (std::int64_t) clear : sums) : std::int64_t (0));
         sums = std::min (sums, count);
 
         if (sums <= 0)
@@ -94,9 +111,9 @@ T skip (T phase, T increment, std::int64_t count, T low, T high, Step&& step) no
             continue;
         }
 
-        const T landed = (T) ((at + sums * stride) * (long double) unit);
+        // Exact: a whole number of units inside the octave.
+        const T landed = (T) ((double) (at + sums * stride) * (double) unit);
 
-        // The estimate above is only an estimate: the last sum must be plain itself.
         if (! (landed >= low && landed < high))
         {
             phase = second;

@@ -383,6 +383,62 @@ TEST_F (PluginFormatFixture, Vst3ModelAutomationSwitchesOnTheSameSampleOnEveryRu
     EXPECT_EQ (firstDifference (renders[1], renders[2]), -1) << "two runs of the same automation";
 }
 
+TEST_F (PluginFormatFixture, Vst3RestingOnSilenceGivesTheSameBitsAtEveryBlockSize)
+{
+    // Sound, a silence longer than the tail (the model rests), a knob turned while it
+    // rests, and sound again: a host's block size must change nothing, to the bit.
+    juce::VST3PluginFormat format;
+    constexpr double rate = 48000.0;
+    const int burst = (int) (0.3 * rate), quiet = (int) (6.0 * rate), total = 2 * burst + quiet + (int) (1.5 * rate);
+    const int turnAt = 4096 * 55; // inside the rest, where every block size below has a block boundary
+
+    juce::AudioBuffer<float> input (2, total);
+    input.clear();
+    juce::Random random (3);
+
+    for (int start : { 0, burst + quiet })
+        for (int c = 0; c < 2; ++c)
+            for (int i = start; i < start + burst; ++i)
+                input.setSample (c, i, random.nextFloat() * 0.5f - 0.25f);
+
+    for (float type : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f })
+    {
+        std::vector<juce::AudioBuffer<float>> renders;
+
+        for (int blockSize : { 64, 4096 })
+        {
+            auto instance = load (format, hosttest::vst3Path());
+            ASSERT_NE (instance, nullptr);
+            findParameter (*instance, "reverbType")->setValue (type);
+            findParameter (*instance, "reverb")->setValue (0.1f);
+            findParameter (*instance, "stereoOn")->setValue (1.0f);
+            instance->enableAllBuses();
+            instance->prepareToPlay (rate, blockSize);
+
+            juce::AudioBuffer<float> output (input);
+            juce::MidiBuffer midi;
+
+            for (int start = 0; start < total; start += blockSize)
+            {
+                if (start == turnAt)
+                    findParameter (*instance, "tone")->setValue (0.9f);
+
+                juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), 2, start, std::min (blockSize, total - start));
+                instance->processBlock (view, midi);
+            }
+
+            instance->releaseResources();
+            renders.push_back (std::move (output));
+        }
+
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ (std::memcmp (renders[0].getReadPointer (c), renders[1].getReadPointer (c), (size_t) total * sizeof (float)), 0)
+                << "type " << type << ", channel " << c;
+
+        EXPECT_GT (renders[0].getMagnitude (burst + quiet, burst), 0.01f) << "type " << type << ": the second sound plays";
+    }
+}
+
 TEST_F (PluginFormatFixture, Vst3LetsNoNonFiniteSampleThrough)
 {
     juce::VST3PluginFormat format;
