@@ -81,12 +81,13 @@ public:
     }
 
     /** Steps of the noise walk after which it no longer depends on where it began:
-        the smoothing forgets by noiseSmoothingFactor a step, and once two walks over the same table
-        values meet they stay together. Every rounding of a step keeps the order of its
-        starting points, so walks from 0 and from 1, which enclose every other, meeting
-        within this many steps from every place in the owner's table means that any
-        walk does (the spring's tests check it for its table). */
-    static constexpr int noiseSettlingSteps = 1024;
+        the smoothing forgets by noiseSmoothingFactor a step, and once two walks over
+        the same table values meet they stay together. Every rounding of a step keeps
+        the order of its starting points, so walks from 0 and from 1, which enclose
+        every other, meeting within this many steps from every place in the owner's
+        table means that any walk does. Over the spring's table they meet within 642
+        (its tests check every place). */
+    static constexpr int noiseSettlingSteps = 768;
 
     /** Takes the steps of the noise walk that a rest left behind: only the last
         noiseSettlingSteps of them, from wherever the walk stands, and the table
@@ -103,6 +104,33 @@ public:
             stepNoise();
 
         noiseBehind = 0;
+    }
+
+    /** catchUpNoise for several lines that rested together, their walks side by side:
+        each step waits for the one before, so four walks cost what one does. */
+    template <size_t numLines>
+    static void catchUpNoise (const std::array<ChirpDelayLine*, numLines>& lines) noexcept
+    {
+        const juce::int64 behind = lines[0]->noiseBehind;
+
+        for (auto* line : lines)
+            if (line->noiseBehind != behind)
+                return; // each will take its own at its next use
+
+        if (behind == 0)
+            return;
+
+        const juce::int64 counted = std::max<juce::int64> (0, behind - noiseSettlingSteps);
+
+        for (auto* line : lines)
+        {
+            line->noiseIndex = (int) (((juce::int64) line->noiseIndex + counted) % noiseTableSize);
+            line->noiseBehind = 0;
+        }
+
+        for (auto n = behind - counted; n > 0; --n)
+            for (auto* line : lines)
+                line->stepNoise();
     }
 
     /** One step of the walk: the smoothed value moves towards the next table value. */

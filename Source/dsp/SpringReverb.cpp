@@ -372,6 +372,8 @@ void SpringReverb::restFor (int numSamples) noexcept
 //==============================================================================
 void SpringReverb::processStereoSamples (float* left, float* right, int numSamples)
 {
+    ChirpDelayLine::catchUpNoise<4> ({ &lowLine1, &lowLine2, &highLine1, &highLine2 });
+
     const auto run = [&] (auto wide, auto oversampledBand) {
         forEachRun (numSamples, [&] (auto isa, int start, int count) {
             processRun<decltype (isa), Lanes4, decltype (wide)::value, decltype (oversampledBand)::value> (left + start, right + start, count);
@@ -396,6 +398,8 @@ void SpringReverb::processStereoSamples (float* left, float* right, int numSampl
 
 void SpringReverb::processMonoSamples (float* samples, int numSamples)
 {
+    ChirpDelayLine::catchUpNoise<4> ({ &lowLine1, &lowLine2, &highLine1, &highLine2 });
+
     if (oversampled)
         forEachRun (numSamples, [&] (auto isa, int start, int count) { processRun<decltype (isa), Lanes, false, true> (samples + start, nullptr, count); });
     else
