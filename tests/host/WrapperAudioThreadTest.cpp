@@ -1,10 +1,14 @@
 // What the audio thread never does, counted around the whole call a host makes into
 // each built plug-in binary, from the wrapper's entry to its return: no allocation, no
-// free, no lock. tests/AudioThreadTest.cpp holds processBlock to the same over the
-// same control scenarios (bench/ControlTable.h); this test adds the format wrappers
-// around it. The controls travel as a host of each format sends them, from the host's
-// message thread between two audio calls, and are not counted; the audio calls run on
-// a thread of their own, the host's audio thread, and are.
+// free, and no lock but the two that JUCE 7.0.5's wrappers take by design: the
+// processor's callback lock around processBlock, once a call in every format, and,
+// for a value that comes with the call (VST3, LV2), that parameter's listener lock
+// while JUCE tells its listeners. Each call is held to exactly that.
+// tests/AudioThreadTest.cpp holds processBlock itself to no lock at all, over the same
+// control scenarios (bench/ControlTable.h). The controls travel as a host of each
+// format sends them, from the host's message thread between two audio calls, and are
+// not counted; the audio calls run on a thread of their own, the host's audio thread,
+// and are.
 
 #include "../AudioThreadCounter.h"
 #include "../TestNames.h"
@@ -105,7 +109,10 @@ private:
             if (quit)
                 return;
 
-            (*pending)();
+            const auto* job = pending;
+            lock.unlock();
+            (*job)();
+            lock.lock();
             pending = nullptr;
             done.notify_all();
         }
@@ -123,7 +130,7 @@ private:
 class Input
 {
 public:
-    Input (int samplesPerBlock) : blockSize (samplesPerBlock)
+    explicit Input (int samplesPerBlock) : blockSize (samplesPerBlock)
     {
         std::mt19937 generator (5190);
         const float peak = 0.25f * std::sqrt (3.0f); // a uniform distribution's RMS is peak / sqrt 3
@@ -343,12 +350,14 @@ TEST_P (WrapperAudioThread, NoControlActionMakesTheAudioCallAllocateFreeOrLockBe
         }
 
         const auto result = play (scenario);
+        const auto& counts = result.counts;
 
         EXPECT_GT (result.calls, 0) << scenario.name;
-        EXPECT_EQ (result.counts.allocations, 0u) << scenario.name << ", first " << result.firstFaulty;
-        EXPECT_EQ (result.counts.frees, 0u) << scenario.name << ", first " << result.firstFaulty;
-        EXPECT_EQ (result.lockedTooMuch, 0) << scenario.name << ": calls that locked more than JUCE's callback lock and a listener lock per change, first "
-                                            << result.firstFaulty;
+        EXPECT_TRUE (counts.allocations == 0 && counts.frees == 0 && result.lockedTooMuch == 0)
+            << scenario.name << ": " << result.calls << " calls of " << format().audioCall << " made " << counts.allocations
+            << " allocations and " << counts.frees << " frees, and " << result.lockedTooMuch
+            << " of them locked more than JUCE's callback lock and a listener lock per change they brought; the first of them: "
+            << result.firstFaulty;
 
         all.counts += result.counts;
         all.calls += result.calls;
