@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -61,7 +62,7 @@ public:
 
 private:
     std::mutex mutex;
-    std::vector<std::string> uris; // a deque's addresses would do too; c_str() of these stays put
+    std::deque<std::string> uris; // where a text stays put while more are added: unmap hands it out
 };
 
 /** The world with our bundle read into it, and the plug-in in it. */

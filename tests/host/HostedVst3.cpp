@@ -204,8 +204,13 @@ public:
 
     tresult PLUGIN_API seek (int64 offset, int32 mode, int64* result) override
     {
-        const int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position
-                                                                       : (int64) bytes.size();
+        int64 base = (int64) bytes.size();
+
+        if (mode == kIBSeekSet)
+            base = 0;
+        else if (mode == kIBSeekCur)
+            base = position;
+
         position = std::clamp<int64> (base + offset, 0, (int64) bytes.size());
 
         if (result != nullptr)
