@@ -1,6 +1,6 @@
 // The most expensive single processBlock calls while control actions arrive: a host
 // misses its deadline on the worst block, not on the average one. Every block of each
-// scenario in ControlScenarios.h is timed on the calling thread's CPU clock (time other
+// scenario in ControlTable.h is timed on the calling thread's CPU clock (time other
 // threads ran is left out, time a hypervisor took is not) and on the wall clock.
 //
 // Every round replays exactly the same blocks, so a block's own cost is the least any

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
     cmake g++ make pkg-config
-    juce-modules-source fst-dev lv2-dev lilv-utils
+    juce-modules-source fst-dev lv2-dev lilv-utils liblilv-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
     libxinerama-dev libxcursor-dev libxext-dev libxtst-dev libflac-dev libvorbis-dev libogg-dev
     libgtest-dev googletest libbenchmark-dev

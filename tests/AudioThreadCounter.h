@@ -6,9 +6,12 @@
     open: heap allocations, frees and lock acquisitions (mutexes, read-write locks,
     semaphores and condition waits).
 
-    The test program is linked with --wrap for the C allocation and pthread locking
+    Two implementations count. AudioThreadCounter.cpp, for code linked into the test
+    program: the program is linked with --wrap for the C allocation and pthread locking
     functions, so every call from code compiled into it passes a counter, JUCE's
-    included; operator new and delete are replaced to go through them as well. */
+    included; operator new and delete are replaced to go through them as well.
+    host/InterposingCounter.cpp, for plug-in binaries a host test loads: the program
+    exports those functions itself, and the loaded libraries bind to them. */
 class AudioThreadCounter
 {
 public:

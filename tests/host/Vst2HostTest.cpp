@@ -1,23 +1,11 @@
-// A minimal VST 2.4 host written against Debian's fst headers: it loads the built
-// shared library (or the copy PluginsUnderTest.h is pointed at) as this platform
-// loads libraries and talks to it through the plain C entry point, as a VST2 host
-// does.
+// The VST2 as a VST2 host sees it, through the small host of Vst2Plugin.h: the
+// built shared library (or the copy PluginsUnderTest.h is pointed at), loaded as this
+// platform loads libraries and driven through its plain C entry point.
 
 #include "PluginsUnderTest.h"
-
-#include <pluginterfaces/vst2.x/aeffectx.h>
+#include "Vst2Plugin.h"
 
 #include <gtest/gtest.h>
-
-#ifdef _WIN32
-#ifndef NOMINMAX // MinGW's C++ headers define it already
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
 
 #include <cstring>
 #include <iostream>
@@ -26,6 +14,15 @@
 
 namespace
 {
+using hosttest::loadError;
+
+/** The plug-in under test. */
+class Vst2Plugin : public hosttest::Vst2Plugin
+{
+public:
+    Vst2Plugin() : hosttest::Vst2Plugin (hosttest::vst2Path()) {}
+};
+
 /** Said before the first test, so that a log shows which copy of the plug-in was checked. */
 class ReportPluginUnderTest : public testing::Environment
 {
@@ -34,101 +31,6 @@ public:
 };
 
 [[maybe_unused]] testing::Environment* const reportPluginUnderTest = testing::AddGlobalTestEnvironment (new ReportPluginUnderTest);
-
-/** The library's handle, opened, searched and closed as this platform does it. */
-void* openLibrary (const std::string& path)
-{
-#ifdef _WIN32
-    return reinterpret_cast<void*> (LoadLibraryA (path.c_str()));
-#else
-    return dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
-#endif
-}
-
-void* findEntry (void* library, const char* name)
-{
-#ifdef _WIN32
-    return reinterpret_cast<void*> (GetProcAddress (static_cast<HMODULE> (library), name));
-#else
-    return dlsym (library, name);
-#endif
-}
-
-/** Why the last openLibrary failed, in the platform's words. */
-std::string loadError()
-{
-#ifdef _WIN32
-    return "Windows error " + std::to_string (GetLastError());
-#else
-    const char* reason = dlerror();
-    return reason != nullptr ? reason : "";
-#endif
-}
-
-void closeLibrary (void* library)
-{
-#ifdef _WIN32
-    FreeLibrary (static_cast<HMODULE> (library));
-#else
-    dlclose (library);
-#endif
-}
-
-t_fstPtrInt hostCallback (AEffect*, int opcode, int, t_fstPtrInt, void*, float)
-{
-    switch (opcode)
-    {
-        case audioMasterVersion: return 2400;
-        case audioMasterGetSampleRate: return 48000;
-        case audioMasterGetBlockSize: return 512;
-        default: return 0;
-    }
-}
-
-class Vst2Plugin
-{
-public:
-    Vst2Plugin()
-    {
-        library = openLibrary (hosttest::vst2Path());
-
-        if (library == nullptr)
-            return;
-
-        using Entry = AEffect* (*) (audioMasterCallback);
-        auto entry = reinterpret_cast<Entry> (findEntry (library, "VSTPluginMain"));
-
-        if (entry != nullptr)
-            effect = entry ((audioMasterCallback) hostCallback);
-
-        if (effect != nullptr)
-            dispatch (effOpen);
-    }
-
-    ~Vst2Plugin()
-    {
-        if (effect != nullptr)
-            dispatch (effClose);
-
-        if (library != nullptr)
-            closeLibrary (library);
-    }
-
-    t_fstPtrInt dispatch (int opcode, int index = 0, t_fstPtrInt value = 0, void* ptr = nullptr, float opt = 0.0f)
-    {
-        return effect->dispatcher (effect, opcode, index, value, ptr, opt);
-    }
-
-    std::string text (int opcode, int index = 0)
-    {
-        char buffer[256] = {};
-        dispatch (opcode, index, 0, buffer);
-        return buffer;
-    }
-
-    void* library = nullptr;
-    AEffect* effect = nullptr;
-};
 
 TEST (Vst2Host, LoadsAndReportsTheProduct)
 {
