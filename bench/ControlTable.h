@@ -219,7 +219,8 @@ inline std::vector<Scenario> makeScenarios()
                              { Step { setParameter (PT::stereoOn, 0.0f), 0.3 } } } });
 
     // A silent track lets its model rest once the tail it reports has passed (at
-    // reverb 0 the room's is under 1.4 s); the first block of sound wakes it.
+    // reverb 0 the room's is under 1.4 s) and a span of its silence has ended; the
+    // first block of sound wakes it.
     // clang-format off
     table.push_back ({ "rest-and-wake", "silence for longer than the tail, then sound; Room at reverb 0, StereoOn on",
                        join ({ setModel (room, true), setParameter (PT::reverb, 0.0f) }),
