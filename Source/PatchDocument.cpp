@@ -1,5 +1,6 @@
 #include "PatchDocument.h"
 
+#include "NumberText.h"
 #include "ParameterTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -21,7 +22,7 @@ juce::String attributeAt (const juce::XmlElement& element, int position)
 
 int intAttributeAt (const juce::XmlElement& element, int position)
 {
-    return attributeAt (element, position).getIntValue();
+    return NumberText::toInt (attributeAt (element, position));
 }
 
 int channelFrom (int stored)
@@ -63,11 +64,11 @@ float decode (int parameterIndex, const juce::String& text)
 
         case ParameterTable::reverbType:
             // 4.000001 rather than 4, so that a stored index lands inside its band.
-            value = (float) text.getDoubleValue() / 4.000001f;
+            value = (float) NumberText::toDouble (text) / 4.000001f;
             break;
 
         default:
-            value = (float) text.getDoubleValue();
+            value = (float) NumberText::toDouble (text);
             break;
     }
 
@@ -275,7 +276,7 @@ PresetFile readPreset (const juce::XmlElement* root)
     }
 
     forEachValue (properties->getFirstChildElement(), [&file] (int index, float value) { file.values.push_back ({ index, value }); });
-    file.result = attributeAt (*properties, Position::presetVersion).getDoubleValue() > 1.0 ? PatchLoadResult::newerVersion : PatchLoadResult::loaded;
+    file.result = NumberText::toDouble (attributeAt (*properties, Position::presetVersion)) > 1.0 ? PatchLoadResult::newerVersion : PatchLoadResult::loaded;
     return file;
 }
 
