@@ -44,8 +44,11 @@ juce::String encode (int parameterIndex, float value)
             return value > 0.0f ? "true" : "false";
 
         case ParameterTable::reverbType:
-            // The model index, not the knob value: 0.3 is stored as "2", the plate.
-            return juce::String ((juce::int64) std::ceil (value * 4.0f));
+            // The model index, not the knob value: 0.3 is stored as "2", the plate. A
+            // value read from a document may be far outside 0..1 (it is clamped when it
+            // becomes live); beyond what an int64 holds it is written as an end of this
+            // range, which selects the same model.
+            return juce::String ((juce::int64) juce::jlimit (-1.0e18f, 1.0e18f, std::ceil (value * 4.0f)));
 
         default:
             return ParameterTable::formatFixed ((double) value, 5);
