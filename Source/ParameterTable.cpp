@@ -112,6 +112,9 @@ float valueForText (int index, const juce::String& text)
 
     const auto trimmed = text.trim();
 
+    // A host hands on what it gets: "nan" must not come back to it as NaN.
+    const auto unitValue = [] (float number) { return std::isnan (number) ? 0.0f : juce::jlimit (0.0f, 1.0f, number); };
+
     switch (entries[(size_t) index].rule)
     {
         case TextRule::onOff:
@@ -122,10 +125,10 @@ float valueForText (int index, const juce::String& text)
                 if (trimmed.equalsIgnoreCase (modelNames[(size_t) m]))
                     return reverbTypeForModel (m);
 
-            return juce::jlimit (0.0f, 1.0f, NumberText::toFloat (trimmed));
+            return unitValue (NumberText::toFloat (trimmed));
 
         case TextRule::timesTen:
-            return juce::jlimit (0.0f, 1.0f, NumberText::toFloat (trimmed) / 10.0f);
+            return unitValue (NumberText::toFloat (trimmed) / 10.0f);
     }
 
     return 0.0f;
