@@ -6,9 +6,9 @@
     host's text for a value, the editor's settings file, the renderer's command line.
 
     JUCE 7.0.5's own readers must never see such text: String::getDoubleValue
-    overflows a signed int while it adds up a long exponent, and String::getIntValue
-    hands the text to atoi, whose result is undefined past the range of int (both
-    found by fuzzing).
+    overflows a signed int while it adds up a long exponent (found by fuzzing), and
+    String::getIntValue hands the text to atoi, whose result is undefined past the
+    range of int.
 
     toDouble, toFloat and toInt read what those two readers read, with the value
     they gave for every text on which they were defined, bit for bit: documents saved
@@ -23,10 +23,10 @@ namespace NumberText
     Whitespace first (what JUCE takes for whitespace), one sign, then "nan" or "inf" in
     any case, or decimal digits with at most one point and an exponent. Leading zeros
     of the integer part aside, eighteen digits count; later ones are dropped, not
-    rounded. An exponent that takes the number past the range of a double (below 1e-308
-    or above 1e309 as JUCE reckons it, with the digits before the point counted in)
-    gives -0 or 0 and -infinity or infinity, however long it is written; a number whose
-    counted digits are all zero is -0 or 0 whatever its exponent. */
+    rounded (those before the point still count in the exponent). An exponent below
+    -308 gives -0 or 0, one above 309 -infinity or infinity, whatever the digits and
+    however long it is written; but counted digits that are all zero give -0 or 0
+    whatever the exponent. */
 double toDouble (const juce::String& text) noexcept;
 
 /** toDouble rounded to a float, as String::getFloatValue does (a float read directly
