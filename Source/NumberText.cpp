@@ -21,8 +21,8 @@ constexpr int countedDigits = 18;
 constexpr int lowestExponent = Limits::min_exponent10 - 1;
 constexpr int highestExponent = Limits::max_exponent10 + 1;
 
-// Far past both of them, and far from the end of what holds an exponent, so that a
-// thousand digits of exponent add up to no more than this.
+// Far past both of them and far from the end of an int64: an exponent of any length
+// adds up to no more than this.
 constexpr std::int64_t exponentCeiling = 1'000'000'000'000;
 
 constexpr double signedZero (bool negative) noexcept { return negative ? -0.0 : 0.0; }
@@ -33,10 +33,11 @@ bool isLetter (juce::juce_wchar c, char lowerCase) noexcept
     return c == (juce::juce_wchar) lowerCase || c == (juce::juce_wchar) (lowerCase - 'a' + 'A');
 }
 
-/** JUCE's walk through the text (outside MinGW), step for step: each character is
-    decoded before it is compared, as there, so the same text reads the same way.
-    Where JUCE hands the digits it kept to strtod, this hands them to from_chars,
-    which rounds them the same and takes no locale. */
+/** JUCE's walk through the text, step for step: each character is decoded before it
+    is compared, as there, so the same text reads the same way. Where JUCE hands the
+    digits it kept to strtod, this hands them to from_chars, which rounds them the same
+    and takes no locale. JUCE's MinGW build has a reader of its own, which can miss in
+    the last digit; with this one the Windows build reads numbers as the Linux build. */
 double read (juce::CharPointer_UTF8 text) noexcept
 {
     text = text.findEndOfWhitespace();
