@@ -1,8 +1,8 @@
 // The one reader of numbers from outside against what JUCE 7.0.5's readers made of
 // the same text, bit for bit, wherever those were defined: every value the product
-// writes, every file it ships and every golden text, numbers in every form, and every
-// short text of number characters. Then the texts on which JUCE's readers were not
-// defined, or garbled the number, with what they read as now.
+// writes, every file it ships and every golden text, numbers in every form, and
+// 300000 random short texts of number characters and others. Then the texts on which
+// JUCE's readers were not defined, or garbled the number, with what they read as now.
 
 #include "NumberText.h"
 
@@ -271,7 +271,7 @@ TEST (NumberText, ReadsNumbersInEveryFormAsJuceDid)
     expectSameAsJuce (texts);
 }
 
-TEST (NumberText, ReadsEveryShortTextOfNumberCharactersAsJuceDid)
+TEST (NumberText, ReadsShortTextsOfAnyCharactersAsJuceDid)
 {
     // Whatever the characters, with JUCE's idea of whitespace (which takes Unicode
     // spaces), look-alikes of digits, and characters that are not characters at all
