@@ -1,5 +1,7 @@
 #include "EditorSettings.h"
 
+#include "NumberText.h"
+
 #include <cmath>
 
 namespace
@@ -74,7 +76,7 @@ float EditorSettings::loadScale()
     const auto stored = load (scaleKey);
 
     // A value out of range was not written by us: it is ignored, not stretched.
-    const auto scale = stored.getFloatValue();
+    const auto scale = NumberText::toFloat (stored);
     return stored.isNotEmpty() && stored.containsOnly ("0123456789.") && scale >= minimumScale && scale <= maximumScale ? scale
                                                                                                                         : 1.0f;
 }

@@ -1,5 +1,7 @@
 #include "ParameterTable.h"
 
+#include "NumberText.h"
+
 #include <cmath>
 
 namespace ParameterTable
@@ -110,20 +112,23 @@ float valueForText (int index, const juce::String& text)
 
     const auto trimmed = text.trim();
 
+    // A host hands on what it gets: "nan" must not come back to it as NaN.
+    const auto unitValue = [] (float number) { return std::isnan (number) ? 0.0f : juce::jlimit (0.0f, 1.0f, number); };
+
     switch (entries[(size_t) index].rule)
     {
         case TextRule::onOff:
-            return trimmed.equalsIgnoreCase ("On") || trimmed.getDoubleValue() > 0.0 ? 1.0f : 0.0f;
+            return trimmed.equalsIgnoreCase ("On") || NumberText::toDouble (trimmed) > 0.0 ? 1.0f : 0.0f;
 
         case TextRule::modelName:
             for (int m = 0; m < numModels; ++m)
                 if (trimmed.equalsIgnoreCase (modelNames[(size_t) m]))
                     return reverbTypeForModel (m);
 
-            return juce::jlimit (0.0f, 1.0f, trimmed.getFloatValue());
+            return unitValue (NumberText::toFloat (trimmed));
 
         case TextRule::timesTen:
-            return juce::jlimit (0.0f, 1.0f, trimmed.getFloatValue() / 10.0f);
+            return unitValue (NumberText::toFloat (trimmed) / 10.0f);
     }
 
     return 0.0f;

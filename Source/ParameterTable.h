@@ -82,7 +82,8 @@ float snap (int index, float value) noexcept;
 /** The host text of a value under the index's rule; empty for an unknown index. */
 juce::String textFor (int index, float value);
 
-/** Inverse of textFor, for hosts that let the user type a value. */
+/** Inverse of textFor, for hosts that let the user type a value: always a value in
+    0..1, and 0 for text that holds no number or "nan". */
 float valueForText (int index, const juce::String& text);
 
 /** Fixed-point text with the given number of decimals, rounded half away from zero. */

@@ -1,5 +1,6 @@
 #include "PatchDocument.h"
 
+#include "NumberText.h"
 #include "ParameterTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -21,7 +22,7 @@ juce::String attributeAt (const juce::XmlElement& element, int position)
 
 int intAttributeAt (const juce::XmlElement& element, int position)
 {
-    return attributeAt (element, position).getIntValue();
+    return NumberText::toInt (attributeAt (element, position));
 }
 
 int channelFrom (int stored)
@@ -43,8 +44,11 @@ juce::String encode (int parameterIndex, float value)
             return value > 0.0f ? "true" : "false";
 
         case ParameterTable::reverbType:
-            // The model index, not the knob value: 0.3 is stored as "2", the plate.
-            return juce::String ((juce::int64) std::ceil (value * 4.0f));
+            // The model index, not the knob value: 0.3 is stored as "2", the plate. A
+            // value read from a document may be far outside 0..1 (it is clamped when it
+            // becomes live); beyond what an int64 holds it is written as an end of this
+            // range, which selects the same model.
+            return juce::String ((juce::int64) juce::jlimit (-1.0e18f, 1.0e18f, std::ceil (value * 4.0f)));
 
         default:
             return ParameterTable::formatFixed ((double) value, 5);
@@ -63,11 +67,11 @@ float decode (int parameterIndex, const juce::String& text)
 
         case ParameterTable::reverbType:
             // 4.000001 rather than 4, so that a stored index lands inside its band.
-            value = (float) text.getDoubleValue() / 4.000001f;
+            value = (float) NumberText::toDouble (text) / 4.000001f;
             break;
 
         default:
-            value = (float) text.getDoubleValue();
+            value = (float) NumberText::toDouble (text);
             break;
     }
 
@@ -275,7 +279,7 @@ PresetFile readPreset (const juce::XmlElement* root)
     }
 
     forEachValue (properties->getFirstChildElement(), [&file] (int index, float value) { file.values.push_back ({ index, value }); });
-    file.result = attributeAt (*properties, Position::presetVersion).getDoubleValue() > 1.0 ? PatchLoadResult::newerVersion : PatchLoadResult::loaded;
+    file.result = NumberText::toDouble (attributeAt (*properties, Position::presetVersion)) > 1.0 ? PatchLoadResult::newerVersion : PatchLoadResult::loaded;
     return file;
 }
 

@@ -43,7 +43,8 @@ bool hasTag (const juce::XmlElement& element, const char* tag);
 /** The value of the attribute at a position, or an empty string. */
 juce::String attributeAt (const juce::XmlElement& element, int position);
 
-/** The attribute at a position as an integer, 0 when missing or not a number. */
+/** The attribute at a position as an integer (NumberText::toInt): 0 when missing or
+    not a number, the nearest end of the range of int for one beyond it. */
 int intAttributeAt (const juce::XmlElement& element, int position);
 
 /** A channel number as stored: 1 is channel B, anything else channel A. */
@@ -56,7 +57,8 @@ const char* typeOf (int parameterIndex);
     type; five decimals rounded half away from zero for the rest. */
 juce::String encode (int parameterIndex, float value);
 
-/** The value a text reads back as. Text that is not a finite number reads as 0. */
+/** The value a text reads back as (NumberText::toDouble). Text that is not a finite
+    number reads as 0, and so does one beyond the range of a float. */
 float decode (int parameterIndex, const juce::String& text);
 
 //==============================================================================

@@ -13,6 +13,7 @@
 //       [--each-round] [--list]
 
 #include "ControlScenarios.h"
+#include "NumberText.h"
 
 #include <algorithm>
 #include <chrono>
@@ -338,16 +339,16 @@ bool parseOptions (int argc, char** argv, Options& options)
             options.list = true;
         else if (arg == "--rate" && hasValue)
             for (const auto& r : juce::StringArray::fromTokens (argv[++i], ",", ""))
-                options.rates.push_back (r.getDoubleValue());
+                options.rates.push_back (NumberText::toDouble (r));
         else if (arg == "--block" && hasValue)
-            options.blockSize = juce::String (argv[++i]).getIntValue();
+            options.blockSize = NumberText::toInt (argv[++i]);
         else if (arg == "--scenario" && hasValue)
             for (const auto& s : juce::StringArray::fromTokens (argv[++i], ",", ""))
                 options.scenarios.push_back (s.toStdString());
         else if (arg == "--rounds" && hasValue)
-            options.rounds = juce::String (argv[++i]).getIntValue();
+            options.rounds = NumberText::toInt (argv[++i]);
         else if (arg == "--events" && hasValue)
-            options.events = juce::String (argv[++i]).getIntValue();
+            options.events = NumberText::toInt (argv[++i]);
         else
             return false;
     }

@@ -1,10 +1,13 @@
-// Preset files and preset paths: the document reader, the modified check and the
-// path functions with any input.
+// Preset files, preset paths and a host's texts for values: the document reader, the
+// modified check, the path functions and the number reader with any input.
 
+#include "NumberText.h"
+#include "ParameterTable.h"
 #include "PatchDocument.h"
 #include "PresetLibrary.h"
 #include "ProgramBank.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -27,12 +30,24 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         if (! (value >= 0.0f && value <= 1.0f))
             std::abort();
 
-    // The same bytes as a stored preset path; every source of one (state chunk,
-    // preset menu, command line) only yields well-formed text.
+    // The same bytes as a stored preset path and as a host's text for a value; every
+    // source of either (state chunk, preset menu, command line, host) only yields
+    // well-formed text.
     if (! PatchDocument::isWellFormedUtf8 (reinterpret_cast<const char*> (data), std::min (size, (std::size_t) 4096)))
         return 0;
 
     const auto path = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) std::min (size, (std::size_t) 4096));
+
+    // Whatever a host types, it gets a value in 0..1 back; a number the renderer takes
+    // whole is finite.
+    for (int i = 0; i < ParameterTable::count; ++i)
+        if (const float value = ParameterTable::valueForText (i, path); ! (value >= 0.0f && value <= 1.0f))
+            std::abort();
+
+    if (double number = 0.0; NumberText::readWhole (path, number) && ! std::isfinite (number))
+        std::abort();
+
+    NumberText::toInt (path);
     PresetLibrary::nameOf (path);
     PresetLibrary::normalise (path);
 

@@ -1,30 +1,13 @@
 #include "RenderOptions.h"
 
+#include "NumberText.h"
 #include "ParameterTable.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 
 namespace
 {
-/** A number in plain decimal notation, the whole text and nothing else. */
-bool parseNumber (const juce::String& text, double& value)
-{
-    const auto trimmed = text.trim();
-
-    // strtod alone would also take hexadecimal, "inf" and "nan".
-    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.+-eE"))
-        return false;
-
-    const auto utf8 = trimmed.toStdString();
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod (utf8.c_str(), &end);
-    return errno == 0 && end != nullptr && *end == '\0' && std::isfinite (value);
-}
-
 juce::Result error (const juce::String& message)
 {
     return juce::Result::fail (message);
@@ -34,7 +17,7 @@ juce::Result parseUnitValue (const juce::String& option, const juce::String& tex
 {
     double number = 0.0;
 
-    if (! parseNumber (text, number))
+    if (! NumberText::readWhole (text, number))
         return error ("not a number for " + option + ": \"" + text + "\"");
 
     if (number < 0.0 || number > 1.0)
@@ -86,7 +69,7 @@ juce::Result parseAssignment (const juce::String& label, const juce::String& tex
         }
     }
 
-    if (double number = 0.0; ! names.isEmpty() && ! parseNumber (valueText, number))
+    if (double number = 0.0; ! names.isEmpty() && ! NumberText::readWhole (valueText, number))
         return error ("unknown value for " + label + id + ": \"" + valueText + "\" (expected 0 to 1 or "
                       + names.joinIntoString (", ") + ")");
 
@@ -275,7 +258,7 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOpt
                 return error ("--at expects SECONDS:ID=VALUE, got \"" + value + "\"");
 
             double seconds = 0.0;
-            if (! parseNumber (timeText, seconds))
+            if (! NumberText::readWhole (timeText, seconds))
                 return error ("time is not a number in --at \"" + value + "\" (expected seconds from the start)");
 
             if (seconds < 0.0)
@@ -316,7 +299,7 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOpt
             else
             {
                 double seconds = 0.0;
-                if (! parseNumber (value, seconds) || seconds < 0.0 || seconds > 3600.0)
+                if (! NumberText::readWhole (value, seconds) || seconds < 0.0 || seconds > 3600.0)
                     return error ("invalid --tail \"" + value + "\" (expected auto or 0 to 3600 seconds)");
 
                 result.tailMode = TailMode::fixed;
@@ -326,7 +309,7 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOpt
         else if (name == "--max-tail")
         {
             double seconds = 0.0;
-            if (! takeValue (value) || ! parseNumber (value, seconds) || seconds < 0.0 || seconds > 3600.0)
+            if (! takeValue (value) || ! NumberText::readWhole (value, seconds) || seconds < 0.0 || seconds > 3600.0)
                 return error ("invalid --max-tail (expected 0 to 3600 seconds)");
 
             result.maxTailSeconds = seconds;
@@ -334,7 +317,7 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOpt
         else if (name == "--rate")
         {
             double rate = 0.0;
-            if (! takeValue (value) || ! parseNumber (value, rate) || rate < 8000.0 || rate > 384000.0)
+            if (! takeValue (value) || ! NumberText::readWhole (value, rate) || rate < 8000.0 || rate > 384000.0)
                 return error ("invalid --rate (expected 8000 to 384000 Hz)");
 
             result.impulseRate = rate;
@@ -342,7 +325,7 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOpt
         else if (name == "--block")
         {
             double size = 0.0;
-            if (! takeValue (value) || ! parseNumber (value, size) || size < 1.0 || size > 65536.0 || size != std::floor (size))
+            if (! takeValue (value) || ! NumberText::readWhole (value, size) || size < 1.0 || size > 65536.0 || size != std::floor (size))
                 return error ("invalid --block (expected a whole number from 1 to 65536)");
 
             result.blockSize = (int) size;

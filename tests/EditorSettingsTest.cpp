@@ -56,11 +56,19 @@ TEST_F (EditorSettingsTest, AnythingElseInTheFileMeansTheDesignedSize)
     for (const juce::String& content : { juce::String(), juce::String ("garbage"), juce::String ("<PROPERTIES"),
                                          stored ("0.5"), stored ("7"), stored ("-1.5"), stored ("nan"), stored ("inf"),
                                          stored ("1e300"), stored ("1.5abc"), stored (""),
+                                         stored ("0e" + juce::String::repeatedString ("9", 300)),
+                                         stored (juce::String::repeatedString ("9", 300)), stored ("."),
                                          juce::String::repeatedString ("<a>", 100000) })
     {
         write (content);
         EXPECT_EQ (EditorSettings::loadScale(), 1.0f) << content.substring (0, 60);
     }
+
+    // A size with any number of digits is the number they write.
+    write (stored ("1.25" + juce::String::repeatedString ("0", 300)));
+    EXPECT_EQ (EditorSettings::loadScale(), 1.25f);
+    write (stored (juce::String::repeatedString ("0", 300) + "1.5"));
+    EXPECT_EQ (EditorSettings::loadScale(), 1.5f);
 
     // Whatever was there, a save leaves a file that reads back.
     ASSERT_TRUE (EditorSettings::saveScale (1.25f));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 struct TextCase
@@ -91,4 +93,63 @@ TEST (ParameterTable, TypedTextComesBackAsTheValueItShows)
                        ParameterTable::textFor (index, v))
                 << ParameterTable::entries[(size_t) index].id << " " << v;
 }
+
+struct HostText
+{
+    const char* what;
+    int index;
+    std::function<juce::String()> text;
+    float value;
+};
+
+class ParameterFromHostText : public testing::TestWithParam<HostText>
+{};
+
+TEST_P (ParameterFromHostText, IsAValueInRange)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ (ParameterTable::valueForText (c.index, c.text()), c.value);
+}
+
+juce::String digits (int count)
+{
+    juce::String s;
+    for (int i = 0; i < count; ++i)
+        s << (char) ('1' + i % 9);
+    return s;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P (Table, ParameterFromHostText, testing::Values (
+    HostText { "tone as shown", ParameterTable::tone, [] { return "5.00"; }, 0.5f },
+    HostText { "tone with spaces and a plus", ParameterTable::tone, [] { return " +7.5 "; }, 0.75f },
+    HostText { "tone with a unit", ParameterTable::tone, [] { return "2.5 dB"; }, 0.25f },
+    HostText { "tone zero with a 300 digit exponent", ParameterTable::tone, [] { return "0e" + digits (300); }, 0.0f },
+    HostText { "tone with a 300 digit exponent", ParameterTable::tone, [] { return "1e" + digits (300); }, 1.0f },
+    HostText { "tone below with a 300 digit exponent", ParameterTable::tone, [] { return "-1e" + digits (300); }, 0.0f },
+    HostText { "tone 1e-99999999999", ParameterTable::tone, [] { return "1e-99999999999"; }, 0.0f },
+    HostText { "tone of 300 digits", ParameterTable::tone, [] { return digits (300); }, 1.0f },
+    HostText { "tone of 300 digits after the point", ParameterTable::tone, [] { return "0." + digits (300); }, 0.12345679f / 10.0f },
+    // A host's "nan" was handed back to it as NaN.
+    HostText { "tone nan", ParameterTable::tone, [] { return "nan"; }, 0.0f },
+    HostText { "tone minus nan", ParameterTable::tone, [] { return "-NaN"; }, 0.0f },
+    HostText { "tone inf", ParameterTable::tone, [] { return "inf"; }, 1.0f },
+    HostText { "tone minus inf", ParameterTable::tone, [] { return "-inf"; }, 0.0f },
+    HostText { "tone hexadecimal", ParameterTable::tone, [] { return "0x5"; }, 0.0f },
+    HostText { "tone in words", ParameterTable::tone, [] { return "five"; }, 0.0f },
+    HostText { "tone empty", ParameterTable::tone, [] { return ""; }, 0.0f },
+    HostText { "model by name", ParameterTable::reverbType, [] { return " spring "; }, 0.75f },
+    HostText { "model as a value", ParameterTable::reverbType, [] { return "0.3"; }, 0.3f },
+    HostText { "model nan", ParameterTable::reverbType, [] { return "nan"; }, 0.0f },
+    HostText { "model with a 300 digit exponent", ParameterTable::reverbType, [] { return "1e" + digits (300); }, 1.0f },
+    HostText { "model zero with a 300 digit exponent", ParameterTable::reverbType, [] { return "0e" + digits (300); }, 0.0f },
+    HostText { "switch on", ParameterTable::stereoOn, [] { return "on"; }, 1.0f },
+    HostText { "switch as a value", ParameterTable::stereoOn, [] { return "0.001"; }, 1.0f },
+    HostText { "switch 1e-99999999999", ParameterTable::stereoOn, [] { return "1e-99999999999"; }, 0.0f },
+    HostText { "switch with a 300 digit exponent", ParameterTable::stereoOn, [] { return "1e" + digits (300); }, 1.0f },
+    HostText { "switch zero with a 300 digit exponent", ParameterTable::stereoOn, [] { return "0e" + digits (300); }, 0.0f },
+    HostText { "switch nan", ParameterTable::stereoOn, [] { return "nan"; }, 0.0f },
+    HostText { "switch below", ParameterTable::stereoOn, [] { return "-1"; }, 0.0f }),
+    [] (const testing::TestParamInfo<HostText>& caseInfo) { return TestNames::testName (caseInfo.param.what); });
+// clang-format on
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <tuple>
 
 namespace
 {
@@ -225,6 +226,186 @@ INSTANTIATE_TEST_SUITE_P (Table, PresetValueReading, testing::Values (
     ValueCase { "tone", "1e999", ParameterTable::tone, 0.0f }),
     valueCaseName);
 // clang-format on
+
+//==============================================================================
+/** Digits 1 to 9 over and over: a number that is no power of ten. */
+juce::String digits (int count)
+{
+    juce::String s;
+    for (int i = 0; i < count; ++i)
+        s << (char) ('1' + i % 9);
+    return s;
+}
+
+/** The processor's own host state with a value of program 0 written as `text`: that
+    of channel A, the current one, or of channel B, which keeps what it read until it
+    is selected. */
+juce::String stateWith (Processor& p, const char* property, const juce::String& text, int channel = 0)
+{
+    const auto state = chunkText (stateOf (p));
+    const auto valueStart = state.indexOf (state.indexOf ("<Channel channel=\"" + juce::String (channel) + "\""),
+                                           juce::String ("<Value property=\"") + property + "\"");
+    const auto textStart = state.indexOfChar (valueStart, '>') + 1;
+    return state.substring (0, textStart) + text + state.substring (state.indexOfChar (textStart, '<'));
+}
+
+struct NumberCase
+{
+    const char* what;
+    std::function<juce::String()> text;
+    float plays; // the tone's live value once the document is read
+};
+
+class HostileNumber : public testing::TestWithParam<NumberCase>
+{};
+
+TEST_P (HostileNumber, ReadsAsADefinedValueInEveryForm)
+{
+    const auto& c = GetParam();
+    const auto text = c.text();
+
+    auto fromPreset = makeProcessor();
+    EXPECT_EQ (fromPreset->loadPresetXml (presetDocument (ourProperties, "<Value property=\"tone\" type=\"number\">" + text + "</Value>")),
+               PatchLoadResult::loaded);
+    EXPECT_EQ (fromPreset->getLiveValue (ParameterTable::tone), c.plays) << "from a preset";
+
+    auto fromState = makeProcessor();
+    const auto state = chunkAround (stateWith (*fromState, "tone", text));
+    fromState->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (fromState->getLiveValue (ParameterTable::tone), c.plays) << "from a host state";
+
+    // Channel B keeps what it read until it plays: saved again, that reads back as itself.
+    auto keeping = makeProcessor();
+    const auto stateB = chunkAround (stateWith (*keeping, "tone", text, 1));
+    keeping->setStateInformation (stateB.getData(), (int) stateB.getSize());
+    const auto saved = stateOf (*keeping);
+
+    auto again = makeProcessor();
+    again->setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (chunkText (stateOf (*again)), chunkText (saved));
+
+    keeping->selectChannel (1);
+    EXPECT_EQ (keeping->getLiveValue (ParameterTable::tone), c.plays) << "from channel B of a host state";
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P (Table, HostileNumber, testing::Values (
+    // Once undefined: an exponent too long for the reader to add up.
+    NumberCase { "zero with a 300 digit exponent", [] { return "0e" + digits (300); }, 0.0f },
+    NumberCase { "one with a 300 digit exponent", [] { return "1e" + digits (300); }, 0.0f },
+    NumberCase { "one with a negative 300 digit exponent", [] { return "1e-" + digits (300); }, 0.0f },
+    NumberCase { "1e-99999999999", [] { return "1e-99999999999"; }, 0.0f },
+    NumberCase { "a 300 digit exponent of zeros", [] { return "0.25e" + juce::String::repeatedString ("0", 300); }, 0.25f },
+    // Once a garbled number (about 1.2e17, which played as 1).
+    NumberCase { "1100 digits", [] { return digits (1100); }, 0.0f },
+    // As before.
+    NumberCase { "300 digits after the point", [] { return "0." + digits (300); }, 0.12345679f },
+    NumberCase { "300 digits before the point", [] { return digits (300); }, 0.0f },
+    NumberCase { "400 leading zeros", [] { return juce::String::repeatedString ("0", 400) + ".25"; }, 0.25f },
+    NumberCase { "spaces and a plus", [] { return " \t+0.25 "; }, 0.25f },
+    NumberCase { "junk after the number", [] { return "0.25junk"; }, 0.25f },
+    NumberCase { "a sign in the middle", [] { return "0.2-5"; }, 0.2f },
+    NumberCase { "two signs", [] { return "--0.5"; }, 0.0f },
+    NumberCase { "a space after the sign", [] { return "- 0.5"; }, 0.0f },
+    NumberCase { "minus zero", [] { return "-0.0"; }, 0.0f },
+    NumberCase { "nan", [] { return "nan"; }, 0.0f },
+    NumberCase { "inf", [] { return "inf"; }, 0.0f },
+    NumberCase { "minus infinity", [] { return "-Infinity"; }, 0.0f },
+    NumberCase { "hexadecimal", [] { return "0x0.8p1"; }, 0.0f },
+    NumberCase { "a decimal comma", [] { return "0,75"; }, 0.0f },
+    NumberCase { "a digit of another script", [] { return juce::String::charToString (0x0661); }, 0.0f },
+    NumberCase { "empty", [] { return ""; }, 0.0f }),
+    [] (const testing::TestParamInfo<NumberCase>& caseInfo) { return TestNames::testName (caseInfo.param.what); });
+// clang-format on
+
+struct ChoiceCase
+{
+    const char* what;
+    const char* activePreset;
+    std::function<juce::String()> activeChannel; // of program 5
+    int program, channelOfProgram5;
+};
+
+class HostileChoice : public testing::TestWithParam<ChoiceCase>
+{};
+
+TEST_P (HostileChoice, ChoosesAProgramAndChannelThatExist)
+{
+    const auto& c = GetParam();
+    auto p = makeProcessor();
+    auto text = chunkText (stateOf (*p));
+    text = text.replace ("activePreset=\"0\"", juce::String ("activePreset=\"") + c.activePreset + "\"");
+    text = text.replace ("<Preset preset=\"5\" activeChannel=\"0\"", "<Preset preset=\"5\" activeChannel=\"" + c.activeChannel() + "\"");
+
+    const auto chunk = chunkAround (text);
+    p->setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+    EXPECT_EQ (p->getCurrentProgram(), c.program);
+    p->setCurrentProgram (5);
+    EXPECT_EQ (p->getActiveChannel(), c.channelOfProgram5);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P (Table, HostileChoice, testing::Values (
+    ChoiceCase { "program 5 channel B", "5", [] { return "1"; }, 5, 1 },
+    // Numbers past the range of int: none of them names a program or a channel
+    // (glibc's atoi read 4294967301 as 5 and 4294967297 as 1).
+    ChoiceCase { "a 36 digit program", "123456789123456789123456789123456789", [] { return "1"; }, 0, 1 },
+    ChoiceCase { "two to the 32 plus five", "4294967301", [] { return "1"; }, 0, 1 },
+    ChoiceCase { "a negative 37 digit program", "-1234567891234567891234567891234567891", [] { return "1"; }, 0, 1 },
+    ChoiceCase { "a 300 digit channel", "5", [] { return digits (300); }, 0, 0 },
+    ChoiceCase { "a negative 300 digit channel", "5", [] { return "-" + digits (300); }, 0, 0 },
+    ChoiceCase { "channel two to the 32 plus one", "5", [] { return "4294967297"; }, 0, 0 },
+    // The leading integer, as before.
+    ChoiceCase { "spaces and a plus", " +5", [] { return " 1"; }, 5, 1 },
+    ChoiceCase { "junk after the number", "5abc", [] { return "1e0"; }, 5, 1 },
+    ChoiceCase { "a fraction", "5.9", [] { return "01"; }, 5, 1 },
+    ChoiceCase { "hexadecimal", "0x5", [] { return "1"; }, 0, 1 },
+    ChoiceCase { "empty", "", [] { return ""; }, 0, 0 }),
+    [] (const testing::TestParamInfo<ChoiceCase>& caseInfo) { return TestNames::testName (caseInfo.param.what); });
+// clang-format on
+
+TEST (PatchDocument, AModelFarPastTheFiveIsWrittenAsOneThatSelectsTheSameModel)
+{
+    // The model index is written as an integer. A channel that is not playing keeps
+    // the value it read; one beyond what an int64 holds overflowed the conversion when
+    // the state was saved again (found by the state fuzzer).
+    for (const auto& [stored, written, model] : std::vector<std::tuple<juce::String, juce::String, int>> {
+             { "30", "30", 4 }, { "1e30", "999999984306749440", 4 }, { "-1e30", "-999999984306749440", 0 }, { "9" + digits (30), "999999984306749440", 4 } })
+    {
+        auto p = makeProcessor();
+        const auto chunk = chunkAround (stateWith (*p, "reverbType", stored, 1));
+        p->setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+        const auto saved = stateOf (*p);
+        EXPECT_TRUE (chunkText (saved).contains ("<Value property=\"reverbType\" type=\"number\">" + written + "</Value>")) << stored;
+
+        auto again = makeProcessor();
+        again->setStateInformation (saved.getData(), (int) saved.getSize());
+        again->selectChannel (1);
+        EXPECT_EQ (ParameterTable::modelIndexFor (again->getLiveValue (ParameterTable::reverbType)), model) << stored;
+    }
+}
+
+TEST (PatchDocument, PresetVersionIsANumberOfAnyLength)
+{
+    for (const auto& [version, result] : std::vector<std::pair<juce::String, PatchLoadResult>> {
+             { "1.0", PatchLoadResult::loaded },
+             { "1.1", PatchLoadResult::newerVersion },
+             { "1e99999999999", PatchLoadResult::newerVersion },
+             { "0e" + digits (300), PatchLoadResult::loaded },
+             { "1." + juce::String::repeatedString ("0", 300) + "1", PatchLoadResult::loaded },
+             { "1.0" + digits (300), PatchLoadResult::newerVersion },
+             { "v2", PatchLoadResult::loaded },
+         })
+    {
+        auto document = presetDocument ("deviceProductID=\"com.ostrel.DalvuneTQ5190\" deviceVersion=\"1.0.0\" presetVersion=\"" + version + "\"",
+                                        "<Value property=\"wetLevel\" type=\"number\">0.25000</Value>");
+        auto p = makeProcessor();
+        EXPECT_EQ (p->loadPresetXml (std::move (document)), result) << version.substring (0, 40);
+        EXPECT_EQ (p->getParameter (ParameterTable::wetLevel), 0.25f);
+    }
+}
 
 TEST (PatchDocument, PresetOfAnotherProductChangesNothing)
 {

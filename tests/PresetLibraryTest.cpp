@@ -331,4 +331,43 @@ TEST_F (PresetLibraryTest, HostilePresetFilesAreRefusedWithoutHarm)
         EXPECT_EQ (processor->getParameter (ParameterTable::reverb), 0.5f);
     }
 }
+TEST_F (PresetLibraryTest, NumbersOfAnyLengthInAPresetFileLoadAsDefinedValues)
+{
+    PresetLibrary::ensurePresetFolderExists();
+    const auto file = folder.getChildFile ("Long Numbers.otqp");
+    const auto zeros = juce::String::repeatedString ("0", 300);
+    const auto nines = juce::String::repeatedString ("9", 300);
+
+    // The preset fuzzer's find first: an exponent too long for JUCE's reader to add up.
+    const std::vector<std::pair<const char*, juce::String>> values {
+        { "tone", "0e" + nines },
+        { "reverb", "1e-" + nines },
+        { "dryLevel", "1e" + nines },
+        { "wetLevel", "0.75" + zeros },
+        { "reverbType", "2" + zeros + "e-300" },
+        { "stereoOn", "true" },
+    };
+
+    juce::String properties;
+    for (const auto& [id, text] : values)
+        properties << "<Value property=\"" << id << "\" type=\"number\">" << text << "</Value>";
+
+    ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ostrelPatch version=\"1.0\"><DeviceName>Dalvune TQ5190</DeviceName>"
+                                       "<Properties deviceProductID=\"com.ostrel.DalvuneTQ5190\" deviceVersion=\"1.0.0\" presetVersion=\"1.0"
+                                       + zeros + "\">" + properties + "</Properties></ostrelPatch>\n"));
+
+    processor->setParameter (ParameterTable::reverb, 0.3f);
+    ASSERT_EQ (load ("Long Numbers.otqp"), PatchLoadResult::loaded);
+
+    EXPECT_EQ (processor->getParameter (ParameterTable::tone), 0.0f);
+    EXPECT_EQ (processor->getParameter (ParameterTable::reverb), 0.0f);
+    EXPECT_EQ (processor->getParameter (ParameterTable::dryLevel), 0.0f) << "infinity is not a number to play";
+    EXPECT_EQ (processor->getParameter (ParameterTable::wetLevel), 0.75f);
+    EXPECT_EQ (processor->getParameter (ParameterTable::reverbType), 0.5f) << "the plate";
+    EXPECT_EQ (processor->getParameter (ParameterTable::stereoOn), 1.0f);
+
+    // The file is as unmodified as any other just loaded.
+    processor->setCurrentPresetPath ("Long Numbers.otqp");
+    EXPECT_FALSE (isModified());
+}
 } // namespace

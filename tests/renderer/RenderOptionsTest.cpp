@@ -51,6 +51,27 @@ TEST (RenderOptions, ModesAndSizes)
     EXPECT_TRUE (o.isDemo());
 }
 
+TEST (RenderOptions, NumbersAreReadWholeWhateverTheirLength)
+{
+    const auto nines = juce::String::repeatedString ("9", 300);
+    const auto zeros = juce::String::repeatedString ("0", 300);
+
+    RenderOptions o;
+    const auto result = parse ("--tone 0e" + nines + " --wet +.5 --dry 5e-1 --reverb 0.25" + zeros + " --block 64" + zeros + "e-" + juce::String (300)
+                                   + " --at 1" + zeros + "e-300:tone=1 a b",
+                               o);
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+
+    // clang-format off
+    const std::vector<std::pair<int, float>> expected { { ParameterTable::tone, 0.0f }, { ParameterTable::wetLevel, 0.5f },
+                                                        { ParameterTable::dryLevel, 0.5f }, { ParameterTable::reverb, 0.25f } };
+    // clang-format on
+    EXPECT_EQ (o.parameters, expected);
+    EXPECT_EQ (o.blockSize, 64);
+    ASSERT_EQ (o.automation.size(), (size_t) 1);
+    EXPECT_EQ (o.automation[0].seconds, 1.0);
+}
+
 struct AutomatedLine
 {
     const char* line;
@@ -129,6 +150,12 @@ INSTANTIATE_TEST_SUITE_P (Table, RenderOptionsRefuse, testing::Values (
     BadLine { "--wet -0.1 a b", "out of range" },
     BadLine { "--tone loud a b", "not a number" },
     BadLine { "--dry 0.5x a b", "not a number" },
+    BadLine { "--tone nan a b", "not a number" },
+    BadLine { "--tone inf a b", "not a number" },
+    BadLine { "--tone 0x0.8p0 a b", "not a number" },
+    BadLine { "--tone 1e99999999999 a b", "not a number" },
+    BadLine { "--tone 0.5e a b", "not a number" },
+    BadLine { "--tone +-0.5 a b", "not a number" },
     BadLine { "--reverb", "missing value" },
     BadLine { "--quiet=yes a b", "--quiet takes no value" },
     BadLine { "--param colour=1 a b", "unknown parameter" },
@@ -149,6 +176,9 @@ INSTANTIATE_TEST_SUITE_P (Table, RenderOptionsRefuse, testing::Values (
     BadLine { "--at 1:onBypass=maybe a b", "expected 0 to 1 or Off, On" },
     BadLine { "--block 0 a b", "--block" },
     BadLine { "--block 1.5 a b", "--block" },
+    BadLine { "--block 1e99999999999 a b", "--block" },
+    BadLine { "--rate 0e99999999999 --impulse a", "--rate" },
+    BadLine { "--at 1e99999999999:wetLevel=1 a b", "time is not a number" },
     BadLine { "--tail forever a b", "--tail" },
     BadLine { "--rate 1000 --impulse a", "--rate" },
     BadLine { "--stereo=1 a b", "takes no value" },
