@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
+#include <string>
 
 namespace
 {
@@ -154,4 +158,30 @@ TEST_P (AudioThreadFixture, HostAutomationOnTheAudioThreadNeverAllocatesFreesOrL
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, AudioThreadFixture, testing::Values (48000.0, 192000.0), TestNames::rateName<double>);
+
+TEST (CallbackLock, NothingInThePlugInSuspendsProcessingOrTakesIt)
+{
+    // The VST3, VST2 and LV2 wrappers are built without the processor's callback lock
+    // around processBlock (cmake/MendJuce.cmake). The lock's one use is
+    // suspendProcessing(), which nothing in JUCE's modules calls; should the plug-in
+    // ever call it, or take the lock to keep processBlock out, the wrappers need the
+    // lock back or a suspension of another kind.
+    namespace fs = std::filesystem;
+    int files = 0;
+
+    for (const auto& entry : fs::recursive_directory_iterator (fs::path (DALVUNE_SOURCE_DIR) / "Source"))
+    {
+        if (! entry.is_regular_file())
+            continue;
+
+        std::ifstream in (entry.path(), std::ios::binary);
+        const std::string text { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+        ++files;
+
+        for (const auto* name : { "suspendProcessing", "getCallbackLock" })
+            EXPECT_EQ (text.find (name), std::string::npos) << entry.path() << " uses " << name;
+    }
+
+    EXPECT_GT (files, 50);
+}
 } // namespace

@@ -228,7 +228,7 @@ public:
 
     int changesForNextCall() const noexcept override { return (int) pending.size(); }
 
-    AudioCall process (const float* const* inputs, float* const* outputs, int numSamples) override
+    CallCounts process (const float* const* inputs, float* const* outputs, int numSamples) override
     {
         for (size_t c = 0; c < 2; ++c)
         {
@@ -255,7 +255,7 @@ public:
         };
 
         auto* handle = lilv_instance_get_handle (instance);
-        counted += countCall ([&] { state->save (handle, store, &sessionStore, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, featureList.data()); }).counts;
+        counted += countCall ([&] { state->save (handle, store, &sessionStore, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, featureList.data()); });
         return sessionStore.bytes;
     }
 
@@ -268,7 +268,7 @@ public:
         };
 
         auto* handle = lilv_instance_get_handle (instance);
-        counted += countCall ([&] { state->restore (handle, retrieve, &sessionStore, 0, featureList.data()); }).counts;
+        counted += countCall ([&] { state->restore (handle, retrieve, &sessionStore, 0, featureList.data()); });
     }
 
 private:

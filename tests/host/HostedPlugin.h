@@ -7,7 +7,6 @@
 
 #include "../AudioThreadCounter.h"
 #include "ControlTable.h"
-#include "InterposingCounter.h"
 
 #include <cstddef>
 #include <memory>
@@ -28,20 +27,13 @@ struct CallCounts
     }
 };
 
-/** One audio call: its counts, and what it locked. */
-struct AudioCall
-{
-    CallCounts counts;
-    InterposingCounter::Locked locked;
-};
-
 /** Counts what the call does on this thread. */
 template <typename Call>
-AudioCall countCall (Call&& call)
+CallCounts countCall (Call&& call)
 {
     AudioThreadCounter counter;
     call();
-    return { { counter.allocations(), counter.frees(), counter.locks() }, InterposingCounter::lockedSinceCounterOpened() };
+    return { counter.allocations(), counter.frees(), counter.locks() };
 }
 
 class HostedPlugin
@@ -68,7 +60,7 @@ public:
     /** The host's audio thread: one audio call, two channels in and out. What the
         plug-in did from the wrapper's entry to its return is counted, on this thread;
         the host's own bookkeeping around the call is not. */
-    virtual AudioCall process (const float* const* inputs, float* const* outputs, int numSamples) = 0;
+    virtual CallCounts process (const float* const* inputs, float* const* outputs, int numSamples) = 0;
 
     /** Message thread: the whole state as this format saves and loads it, and what
         the plug-in did inside the format's state calls, counted as an audio call is.

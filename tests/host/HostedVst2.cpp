@@ -53,7 +53,7 @@ public:
     // VST2 has no way to send a change with audio: every one was made by its own call.
     int changesForNextCall() const noexcept override { return 0; }
 
-    AudioCall process (const float* const* inputs, float* const* outputs, int numSamples) override
+    CallCounts process (const float* const* inputs, float* const* outputs, int numSamples) override
     {
         auto* effect = plugin.effect;
         auto** in = const_cast<float**> (inputs);
@@ -65,7 +65,7 @@ public:
     {
         void* chunk = nullptr;
         t_fstPtrInt size = 0;
-        counted += countCall ([&] { size = plugin.dispatch (effGetChunk, 0, 0, &chunk); }).counts;
+        counted += countCall ([&] { size = plugin.dispatch (effGetChunk, 0, 0, &chunk); });
         const auto* bytes = static_cast<const char*> (chunk);
         return bytes != nullptr && size > 0 ? std::vector<char> (bytes, bytes + size) : std::vector<char> {};
     }
@@ -73,7 +73,7 @@ public:
     void loadState (const std::vector<char>& state, CallCounts& counted) override
     {
         auto copy = state;
-        counted += countCall ([&] { plugin.dispatch (effSetChunk, 0, (t_fstPtrInt) copy.size(), copy.data()); }).counts;
+        counted += countCall ([&] { plugin.dispatch (effSetChunk, 0, (t_fstPtrInt) copy.size(), copy.data()); });
     }
 
 private:

@@ -398,7 +398,7 @@ public:
 
     int changesForNextCall() const noexcept override { return inputChanges.countPoints(); }
 
-    AudioCall process (const float* const* inputs, float* const* outputs, int numSamples) override
+    CallCounts process (const float* const* inputs, float* const* outputs, int numSamples) override
     {
         Vst::AudioBusBuffers in {}, out {};
         in.numChannels = out.numChannels = 2;
@@ -427,16 +427,16 @@ public:
     std::vector<char> saveState (CallCounts& counted) override
     {
         MemoryStream stream;
-        counted += countCall ([&] { component->getState (&stream); }).counts;
+        counted += countCall ([&] { component->getState (&stream); });
         return stream.bytes;
     }
 
     void loadState (const std::vector<char>& state, CallCounts& counted) override
     {
         MemoryStream stream (state);
-        counted += countCall ([&] { component->setState (&stream); }).counts;
+        counted += countCall ([&] { component->setState (&stream); });
         stream.seek (0, IBStream::kIBSeekSet, nullptr);
-        counted += countCall ([&] { controller->setComponentState (&stream); }).counts;
+        counted += countCall ([&] { controller->setComponentState (&stream); });
     }
 
 private:

@@ -57,23 +57,17 @@ thread_local int countingDepth = 0;
 thread_local bool tracing = false;
 thread_local std::size_t counts[numKinds] {};
 thread_local Trace firstTraces[numKinds];
-thread_local InterposingCounter::Locked lockedInScope;
-thread_local const void* untracedLock = nullptr;
 
-void note (Kind kind, const void* object = nullptr) noexcept
+void note (Kind kind) noexcept
 {
     // What backtrace() does below is the counter's own doing, not the caller's.
     if (countingDepth <= 0 || tracing)
         return;
 
     ++counts[kind];
-
-    if (kind == lock && lockedInScope.count < InterposingCounter::Locked::capacity)
-        lockedInScope.objects[lockedInScope.count++] = object;
-
     auto& trace = firstTraces[kind];
 
-    if (trace.numFrames == 0 && ! (kind == lock && object == untracedLock))
+    if (trace.numFrames == 0)
     {
         tracing = true;
         trace.numFrames = backtrace (trace.frames, Trace::maxFrames);
@@ -114,7 +108,7 @@ Function next (std::atomic<Function>& cache, const char* name) noexcept
 template <typename Object, typename... Rest>
 int countedLock (std::atomic<int (*) (Object*, Rest...)>& real, const char* name, Object* object, Rest... rest)
 {
-    note (lock, (const void*) object);
+    note (lock);
     return next (real, name) (object, rest...);
 }
 
@@ -310,7 +304,6 @@ void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::
 AudioThreadCounter::AudioThreadCounter()
     : startAllocations (counts[allocation]), startFrees (counts[release]), startLocks (counts[lock])
 {
-    lockedInScope.count = 0;
     ++countingDepth;
 }
 
@@ -319,10 +312,6 @@ AudioThreadCounter::~AudioThreadCounter() { --countingDepth; }
 std::size_t AudioThreadCounter::allocations() const noexcept { return counts[allocation] - startAllocations; }
 std::size_t AudioThreadCounter::frees() const noexcept { return counts[release] - startFrees; }
 std::size_t AudioThreadCounter::locks() const noexcept { return counts[lock] - startLocks; }
-
-InterposingCounter::Locked InterposingCounter::lockedSinceCounterOpened() noexcept { return lockedInScope; }
-
-void InterposingCounter::traceNoLocksOf (const void* object) noexcept { untracedLock = object; }
 
 std::string InterposingCounter::takeFirstTraces()
 {

@@ -1,11 +1,10 @@
 // What the audio thread never does, counted around the whole call a host makes into
 // each built plug-in binary, from the wrapper's entry to its return: no allocation, no
-// free, and no lock but the two that JUCE 7.0.5's wrappers take by design: the
-// processor's callback lock around processBlock, once a call in every format, and,
-// for a value that comes with the call (VST3, LV2), that parameter's listener lock
-// while JUCE tells its listeners. Each call is held to exactly that.
-// tests/AudioThreadTest.cpp holds processBlock itself to no lock at all, over the same
-// control scenarios (bench/ControlTable.h). The controls travel as a host of each
+// free and no lock, in any call. tests/AudioThreadTest.cpp holds processBlock itself
+// to that over the same control scenarios (bench/ControlTable.h); here JUCE's wrapper
+// code around it is held to it as well, as the build mends it (cmake/MendJuce.cmake):
+// no callback lock around processBlock, a host's value set without telling listeners
+// under their lock, no channel mapping copied. The controls travel as a host of each
 // format sends them, from the host's message thread between two audio calls, and are
 // not counted; the audio calls run on a thread of their own, the host's audio thread,
 // and are.
@@ -206,11 +205,9 @@ struct Played
 {
     CallCounts counts;
     long calls = 0;
-    long callbackLocks = 0;  // of JUCE's callback lock
-    long otherLocks = 0;     // of any other object
     long changes = 0;        // parameter and program changes brought by the calls
-    long lockedTooMuch = 0;  // calls whose locks went beyond what JUCE takes
-    std::string firstFaulty; // where the first call that did wrong did it
+    long faulty = 0;         // calls that allocated, freed or locked
+    std::string firstFaulty; // where the first of them did it
 };
 
 class WrapperAudioThread : public testing::TestWithParam<std::tuple<Format, double>>
@@ -259,23 +256,15 @@ protected:
         plugin->activate();
 
         Input input (blockSize);
-        const void* callbackLock = nullptr;
 
         // Long enough to fill the delay memories; not counted, as in the processor test.
-        // Its last call brings no change: what it locks is what JUCE's wrapper locks
-        // around every call, the processor's callback lock.
         audioThread.run ([&] {
-            AudioCall last;
-
             for (int b = (int) std::ceil (0.3 * rate() / blockSize); --b >= 0;)
             {
                 input.next (false);
-                last = plugin->process (input.inputs.data(), input.outputs.data(), blockSize);
+                plugin->process (input.inputs.data(), input.outputs.data(), blockSize);
             }
 
-            EXPECT_LE (last.counts.locks, 1u) << "a call that brought no change";
-            callbackLock = last.locked.count == 1 ? last.locked.objects[0] : nullptr;
-            InterposingCounter::traceNoLocksOf (callbackLock);
             InterposingCounter::takeFirstTraces();
         });
 
@@ -286,26 +275,17 @@ protected:
                     input.next (silent);
                     const int changes = plugin->changesForNextCall();
                     const auto call = plugin->process (input.inputs.data(), input.outputs.data(), blockSize);
+                    const bool faulty = call.allocations > 0 || call.frees > 0 || call.locks > 0;
 
-                    // JUCE's wrappers lock the processor's callback lock around
-                    // processBlock, and JUCE tells a parameter's listeners of a value
-                    // that came with the call under that parameter's listener lock.
-                    const int callbackLocks = callbackLock != nullptr ? call.locked.timesLocked (callbackLock) : 0;
-                    const long otherLocks = (long) call.counts.locks - callbackLocks;
-                    const bool lockedTooMuch = callbackLocks > 1 || otherLocks > changes;
-                    const bool faulty = lockedTooMuch || call.counts.allocations > 0 || call.counts.frees > 0;
-
-                    played.counts += call.counts;
-                    played.callbackLocks += callbackLocks;
-                    played.otherLocks += otherLocks;
+                    played.counts += call;
                     played.changes += changes;
-                    played.lockedTooMuch += lockedTooMuch ? 1 : 0;
+                    played.faulty += faulty ? 1 : 0;
                     ++played.calls;
 
                     if (faulty && played.firstFaulty.empty())
                         played.firstFaulty = "call " + std::to_string (played.calls) + " (" + std::to_string (changes) + " changes) made "
-                            + std::to_string (call.counts.allocations) + " allocations, " + std::to_string (call.counts.frees)
-                            + " frees and " + std::to_string (call.counts.locks) + " locks\n" + InterposingCounter::takeFirstTraces();
+                            + std::to_string (call.allocations) + " allocations, " + std::to_string (call.frees) + " frees and "
+                            + std::to_string (call.locks) + " locks\n" + InterposingCounter::takeFirstTraces();
                     else
                         InterposingCounter::takeFirstTraces();
                 }
@@ -336,7 +316,7 @@ protected:
     AudioThread audioThread;
 };
 
-TEST_P (WrapperAudioThread, NoControlActionMakesTheAudioCallAllocateFreeOrLockBeyondJuce)
+TEST_P (WrapperAudioThread, NoControlActionMakesTheAudioCallAllocateFreeOrLock)
 {
     Played all;
     int scenarios = 0;
@@ -353,24 +333,21 @@ TEST_P (WrapperAudioThread, NoControlActionMakesTheAudioCallAllocateFreeOrLockBe
         const auto& counts = result.counts;
 
         EXPECT_GT (result.calls, 0) << scenario.name;
-        EXPECT_TRUE (counts.allocations == 0 && counts.frees == 0 && result.lockedTooMuch == 0)
+        EXPECT_TRUE (counts.allocations == 0 && counts.frees == 0 && counts.locks == 0)
             << scenario.name << ": " << result.calls << " calls of " << format().audioCall << " made " << counts.allocations
-            << " allocations and " << counts.frees << " frees, and " << result.lockedTooMuch
-            << " of them locked more than JUCE's callback lock and a listener lock per change they brought; the first of them: "
-            << result.firstFaulty;
+            << " allocations, " << counts.frees << " frees and " << counts.locks << " locks, in " << result.faulty
+            << " of them; the first of them: " << result.firstFaulty;
 
         all.counts += result.counts;
         all.calls += result.calls;
-        all.callbackLocks += result.callbackLocks;
-        all.otherLocks += result.otherLocks;
         all.changes += result.changes;
         ++scenarios;
     }
 
     std::cout << format().name << " at " << rate() << " Hz, " << scenarios << " scenarios: " << all.calls << " calls of "
-              << format().audioCall << " made " << all.counts.allocations << " allocations, " << all.counts.frees
-              << " frees and " << all.counts.locks << " locks: " << all.callbackLocks << " of JUCE's callback lock, "
-              << all.otherLocks << " others for the " << all.changes << " changes they brought" << std::endl;
+              << format().audioCall << ", bringing " << all.changes << " parameter and program changes, made "
+              << all.counts.allocations << " allocations, " << all.counts.frees << " frees and " << all.counts.locks << " locks"
+              << std::endl;
 }
 
 TEST_P (WrapperAudioThread, TheControlsReachThePlugInAsAHostSendsThem)
