@@ -10,11 +10,12 @@
 #
 # Seeds: 1 to 20, 0x494ee55 and 0x1234 unless named. --format picks the Linux plug-ins
 # to validate (the VST3 unless named; repeat it for more than one). --windows validates
-# the Windows VST3 in build-windows/ instead, with pluginval cross-built for Windows and
-# run under Wine (see validate_windows below). The plug-ins are built first (only what
-# changed); pluginval is built once into build/pluginval/ (about 10 minutes on 2
-# cores) and again only when its sources change. Each seed's full log is kept in
-# build/pluginval/logs/. Without a display everything runs under xvfb-run.
+# the Windows VST3 in build-windows/ instead (and its VST2 with --format vst2), with
+# pluginval cross-built for Windows and run under Wine (see validate_windows below).
+# The plug-ins are built first (only what changed); pluginval is built once into
+# build/pluginval/ (about 2 minutes on 2 cores) and again only when its sources change.
+# Each seed's full log is kept in build/pluginval/logs/. Without a display everything
+# runs under xvfb-run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -37,7 +38,7 @@ while [ $# -gt 0 ]; do
             case "$2" in vst3|lv2|vst2) formats+=("$2") ;; *) echo "validate: unknown format $2" >&2; exit 2 ;; esac
             shift 2 ;;
         --windows) windows=1; shift ;;
-        -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'; exit 0 ;;
         -*) echo "validate: unknown option $1" >&2; exit 2 ;;
         *) seeds+=("$1"); shift ;;
     esac
