@@ -305,8 +305,9 @@ INSTANTIATE_TEST_SUITE_P (Table, ExactValueReading, testing::Values (
     ExactValueCase { "reverbType", " type=\"number\" value=\"0.25\">2</Value>",       ParameterTable::reverbType, 0.5f },
     ExactValueCase { "reverbType", " type=\"number\">3</Value>",                      ParameterTable::reverbType, 0.75f },
     ExactValueCase { "tone",       " type=\"number\" value=\"0.7\">0.5</Value>",      ParameterTable::tone,       0.5f }),
-    [] (const testing::TestParamInfo<ExactValueCase>& info) {
-        return TestNames::testName (std::string (info.param.property) + info.param.rest + " reads " + TestNames::number (info.param.expected));
+    [] (const testing::TestParamInfo<ExactValueCase>& caseInfo) {
+        const auto& c = caseInfo.param;
+        return TestNames::testName (std::string (c.property) + c.rest + " reads " + TestNames::number (c.expected));
     });
 // clang-format on
 
