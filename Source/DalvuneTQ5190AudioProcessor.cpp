@@ -10,15 +10,13 @@ namespace
 // How often the message thread sends the arrangement messages the models counted.
 constexpr int arrangementPollMs = 50;
 
-constexpr juce::uint32 allParameters = (1u << ParameterTable::count) - 1u;
+// How long a state read waits for the message thread to tell the host what a program
+// change made on another thread changed. Far longer than a turn of a running message
+// loop, even under Wine; short enough that a message thread which cannot run (its
+// host waits on the caller) costs no more than a stall.
+constexpr juce::uint32 handOverWaitMs = 1000;
 
-/** The message thread when the processor is made (hosts make plug-ins there), or
-    none in a process without a message loop (the renderer). */
-juce::Thread::ThreadID findMessageThread()
-{
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    return messageManager != nullptr ? messageManager->getCurrentMessageThread() : nullptr;
-}
+constexpr juce::uint32 allParameters = (1u << ParameterTable::count) - 1u;
 
 AudioEngine::Controls controlsOf (const ProgramBank& bank) noexcept
 {
@@ -30,8 +28,7 @@ DalvuneTQ5190AudioProcessor::DalvuneTQ5190AudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      engine (std::make_unique<AudioEngine>()),
-      messageThread (findMessageThread())
+      engine (std::make_unique<AudioEngine>())
 {
     for (int i = 0; i < ParameterTable::count; ++i)
     {
@@ -125,17 +122,6 @@ void DalvuneTQ5190AudioProcessor::sendParamChangeMessageToListeners (int index, 
         parameterObjects[(size_t) index]->sendValueChangedMessageToListeners (value);
 }
 
-void DalvuneTQ5190AudioProcessor::announceLater (int index) noexcept
-{
-    if (! ParameterTable::isValidIndex (index))
-        return;
-
-    pendingAnnouncements.fetch_or (1u << index, std::memory_order_relaxed);
-
-    if (! isAudioThread() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        triggerAsyncUpdate();
-}
-
 void DalvuneTQ5190AudioProcessor::noteAudioThread() noexcept
 {
     const auto thread = juce::Thread::getCurrentThreadId();
@@ -164,19 +150,41 @@ bool DalvuneTQ5190AudioProcessor::isAudioThread() const noexcept
     return false;
 }
 
-bool DalvuneTQ5190AudioProcessor::mayCallListenersNow() const noexcept
-{
-    // JUCE's own test takes a lock, which the audio thread must not.
-    const auto thread = messageThread.load (std::memory_order_relaxed);
-    return thread == nullptr || juce::Thread::getCurrentThreadId() == thread;
-}
-
 void DalvuneTQ5190AudioProcessor::announceAll()
 {
-    if (mayCallListenersNow())
-        announce (allParameters);
-    else
-        pendingAnnouncements.fetch_or (allParameters, std::memory_order_relaxed);
+    pendingAnnouncements.fetch_or (allParameters, std::memory_order_relaxed);
+
+    // Asking JUCE whose thread this is, posting a message and telling listeners all
+    // lock, which the audio thread must not.
+    if (! isAudioThread())
+        deliverAnnouncements (false);
+}
+
+void DalvuneTQ5190AudioProcessor::deliverAnnouncements (bool waitUntilTold)
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+    {
+        deliverPendingAnnouncements();
+        return;
+    }
+
+    if (pendingAnnouncements.load (std::memory_order_relaxed) == 0)
+        return;
+
+    const auto asked = handOversAsked.fetch_add (1, std::memory_order_acq_rel) + 1;
+    triggerAsyncUpdate();
+
+    if (! waitUntilTold)
+        return;
+
+    const auto start = juce::Time::getMillisecondCounter();
+
+    // Differences, not comparisons: both counters wrap.
+    while ((juce::int32) (handOversTold.load (std::memory_order_acquire) - asked) < 0
+           && juce::Time::getMillisecondCounter() - start < handOverWaitMs)
+        told.wait (5);
 }
 
 void DalvuneTQ5190AudioProcessor::announce (juce::uint32 parameters)
@@ -207,25 +215,22 @@ void DalvuneTQ5190AudioProcessor::announceAsGesture (int index)
 
 void DalvuneTQ5190AudioProcessor::timerCallback()
 {
-    // A plug-in's message thread may move: JUCE hands it to the host's own thread when
-    // the host runs the plug-in's events (as VST3 hosts do once the editor is open).
-    messageThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
     engine->deliverArrangementMessages();
     deliverPendingAnnouncements();
 }
 
-void DalvuneTQ5190AudioProcessor::handleAsyncUpdate() { deliverPendingAnnouncements(); }
+void DalvuneTQ5190AudioProcessor::handleAsyncUpdate()
+{
+    // Every hand-over asked for before this point has its announcements waiting now.
+    const auto asked = handOversAsked.load (std::memory_order_acquire);
+    deliverPendingAnnouncements();
+    handOversTold.store (asked, std::memory_order_release);
+    told.signal();
+}
 
 void DalvuneTQ5190AudioProcessor::deliverPendingAnnouncements()
 {
     announce (pendingAnnouncements.exchange (0, std::memory_order_relaxed));
-}
-
-void DalvuneTQ5190AudioProcessor::deliverAnnouncementsBeforeAState()
-{
-    // State calls are never real-time: asking JUCE whose thread this is may lock.
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        deliverPendingAnnouncements();
 }
 
 //==============================================================================
@@ -248,34 +253,32 @@ void DalvuneTQ5190AudioProcessor::announceProgramChange()
     presetChanged.store (true, std::memory_order_relaxed);
 }
 
-// A host that reads or writes the state next to a write it made between the steps
-// compares the state with its own copy of the value: it must hold the step by then.
+// A host that reads the state compares it with its own copy of each value, which a
+// program change it made just before (a VST3 host's program parameter, written back as
+// it reads) may not have reached yet. Writing a state needs no such care: the load
+// announces every value it sets.
 void DalvuneTQ5190AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    deliverAnnouncementsBeforeAState();
+    deliverAnnouncements (true);
 
     copyXmlToBinary (*createStateXml(), destData);
 }
 
 void DalvuneTQ5190AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    deliverAnnouncementsBeforeAState();
-
     if (auto element = PatchDocument::fromBinary (data, sizeInBytes))
         loadStateXml (std::move (element));
 }
 
 void DalvuneTQ5190AudioProcessor::getCurrentProgramStateInformation (juce::MemoryBlock& destData)
 {
-    deliverAnnouncementsBeforeAState();
+    deliverAnnouncements (true);
 
     copyXmlToBinary (*createProgramXml(), destData);
 }
 
 void DalvuneTQ5190AudioProcessor::setCurrentProgramStateInformation (const void* data, int sizeInBytes)
 {
-    deliverAnnouncementsBeforeAState();
-
     if (auto element = PatchDocument::fromBinary (data, sizeInBytes))
         loadProgramXml (std::move (element));
 }

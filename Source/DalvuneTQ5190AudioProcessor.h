@@ -24,9 +24,10 @@ class AudioEngine;
 
     Threads: hosts may call the parameter and program functions and the state
     functions from any thread, the audio thread included, while audio runs (see
-    ProgramBank). Listeners are told about a program change at once on the message
-    thread and from the message thread's timer otherwise, so that no listener lock is
-    ever taken on the audio thread. */
+    ProgramBank). Listeners are told about a program change on the message thread:
+    at once there, handed over to it from any other thread, and from its timer when
+    the change came from the audio thread, so that no listener lock is ever taken on
+    the audio thread. */
 class DalvuneTQ5190AudioProcessor : public juce::AudioProcessor,
                                     public ProcessorParameter::Owner,
                                     public juce::Timer,
@@ -69,9 +70,10 @@ public:
     using AudioProcessor::getParameterText;
     float getParameterDefaultValue (int index) override { return ParameterTable::defaultValue (index); }
 
-    /** Stores into the active channel of the current program (see ProgramBank::set)
-        and flags the editor. A newly written reverb type (re)arms the model switch,
-        which the audio path makes once the type has rested for 50 ms of audio. */
+    /** Clamps and stores into the active channel of the current program, as written
+        (see ProgramBank::set), and flags the editor. A newly written reverb type
+        (re)arms the model switch, which the audio path makes once the type has rested
+        for 50 ms of audio. */
     void setParameter (int index, float value) override;
 
     /** Sets a parameter and tells the host and every parameter listener. */
@@ -79,16 +81,6 @@ public:
 
     /** Tells the host and every parameter listener about a value without setting it. */
     void sendParamChangeMessageToListeners (int index, float value);
-
-    /** Any thread: the host and the listeners hear the parameter's current value from
-        the message thread, once the call that wrote it has returned: at the next turn
-        of the message loop, or from the audio thread at the next timer tick (posting
-        a message could lock there). A state read or write delivers it at once. */
-    void announceLater (int index) noexcept override;
-
-    /** True on the message thread, or anywhere in a process with no message loop:
-        where listeners may be called at once. Never locks. */
-    bool mayCallListenersNow() const noexcept;
 
     /** Message thread: a user's edit of a parameter, as the host records it (a drag,
         a click, a preset load). Every begin needs its end. */
@@ -179,7 +171,8 @@ public:
     float getLiveValue (int index) const noexcept { return bank.getLive (index); }
 
     /** Message thread: sends the models' arrangement messages, which the audio
-        thread only counts, and the parameter announcements the audio thread asked for. */
+        thread only counts, and the announcements of a program change made on the
+        audio thread. */
     void timerCallback() override;
 
     //==============================================================================
@@ -196,15 +189,22 @@ private:
     /** Both block entries; a host bypass fades the reverb out like onBypass. */
     void process (juce::AudioBuffer<float>&, bool bypassedByHost) noexcept;
 
-    /** Message thread: the announcements asked for off the audio thread. */
+    /** Message thread: the announcements handed over from other threads. */
     void handleAsyncUpdate() override;
 
-    /** Message thread: delivers every announcement still waiting. */
+    /** Message thread, or a process with no message loop: delivers every
+        announcement still waiting. */
     void deliverPendingAnnouncements();
 
-    /** Before a state is read or written, on the message thread: so that the host's
-        own copy of each value is the one the state holds. */
-    void deliverAnnouncementsBeforeAState();
+    /** Any thread but the audio thread: the announcements still waiting, told at once
+        on the message thread, otherwise handed over to it. JUCE's plug-in wrappers pass
+        a value on to the host only from their message thread (a VST3 host's own copy
+        of the values is set from there alone), which need not be the thread the host
+        calls from: JUCE's Linux VST3 runs its messages on a thread of its own until an
+        editor opens. With `waitUntilTold`, waits (at most handOverWaitMs) until the
+        message thread has told them, so that a host finds its copy of each value to
+        be the one the state holds. */
+    void deliverAnnouncements (bool waitUntilTold);
 
     /** Remembers the threads that process audio (hosts may use several), without a
         lock or an allocation. */
@@ -214,8 +214,8 @@ private:
     /** Applies what a preset file holds, each value as a user's edit. */
     PatchLoadResult applyPreset (const PatchDocument::PresetFile&);
 
-    /** Tells every listener about the seven values: now on the message thread (or with
-        no message loop at all), from the timer otherwise. */
+    /** Tells every listener about the seven values (see deliverAnnouncements); from the
+        audio thread, leaves it to the timer. */
     void announceAll();
 
     /** Message thread: tells every listener the current value of each parameter
@@ -235,10 +235,13 @@ private:
     std::unique_ptr<AudioEngine> engine;
 
     std::array<ProcessorParameter*, ParameterTable::count> parameterObjects {};
-    std::atomic<juce::Thread::ThreadID> messageThread;
 
     // Parameters whose value waits to be announced (bit per index).
     std::atomic<juce::uint32> pendingAnnouncements { 0 };
+
+    // Hand-overs to the message thread asked for, and the last one it has answered.
+    std::atomic<juce::uint32> handOversAsked { 0 }, handOversTold { 0 };
+    juce::WaitableEvent told;
 
     static constexpr int maxAudioThreads = 8;
     std::array<std::atomic<juce::Thread::ThreadID>, maxAudioThreads> audioThreads {};

@@ -83,8 +83,8 @@ DalvuneTQ5190AudioProcessorEditor::DalvuneTQ5190AudioProcessorEditor (DalvuneTQ5
     presetMenu_->setCurrentItem (processor.getCurrentPresetPath());
     presetMenu_->setColour (juce::Label::textColourId, juce::Colours::black);
 
-    bypassButton_->setToggleState (processor.getParameter (ParameterTable::onBypass) > 0.0f, juce::dontSendNotification);
-    stereoOnButton_->setToggleState (processor.getParameter (ParameterTable::stereoOn) > 0.0f, juce::dontSendNotification);
+    bypassButton_->setToggleState (processor.getLiveValue (ParameterTable::onBypass) > 0.0f, juce::dontSendNotification);
+    stereoOnButton_->setToggleState (processor.getLiveValue (ParameterTable::stereoOn) > 0.0f, juce::dontSendNotification);
 
     const std::pair<OstrelKnob*, int> rotaryKnobs[] = { { reverbKnob_.get(), ParameterTable::reverb },
                                                         { toneKnob_.get(), ParameterTable::tone },
@@ -93,7 +93,7 @@ DalvuneTQ5190AudioProcessorEditor::DalvuneTQ5190AudioProcessorEditor (DalvuneTQ5
 
     for (auto [knob, index] : rotaryKnobs)
     {
-        knob->setValue (processor.getParameter (index), juce::dontSendNotification);
+        knob->setValue (processor.getLiveValue (index), juce::dontSendNotification);
         knob->setDoubleClickReturnValue (true, 0.5);
     }
 
@@ -102,7 +102,7 @@ DalvuneTQ5190AudioProcessorEditor::DalvuneTQ5190AudioProcessorEditor (DalvuneTQ5
     for (int position = 0; position < 5; ++position)
         reverbTypeKnob_->addPosition (position * 16, position);
 
-    reverbTypeKnob_->setValue (processor.getParameter (ParameterTable::reverbType), juce::dontSendNotification);
+    reverbTypeKnob_->setValue (processor.getLiveValue (ParameterTable::reverbType), juce::dontSendNotification);
 
     // Overlays, hidden on top of the controls.
     aboutContainer_ = std::make_unique<OstrelSplashScreen> ("aboutContainer_");
@@ -569,16 +569,17 @@ void DalvuneTQ5190AudioProcessorEditor::timerCallback()
     }
 
     // Cleared before the values are read, so a change that lands meanwhile is seen
-    // on the next tick rather than lost.
+    // on the next tick rather than lost. The controls show what plays: a value a host
+    // wrote between the steps shows the switch position or the model of its band.
     if (processor.parametersChanged.exchange (false))
     {
-        bypassButton_->setToggleState (processor.getParameter (ParameterTable::onBypass) > 0.0f, juce::dontSendNotification);
-        stereoOnButton_->setToggleState (processor.getParameter (ParameterTable::stereoOn) > 0.0f, juce::dontSendNotification);
-        reverbTypeKnob_->setValue (processor.getParameter (ParameterTable::reverbType), juce::dontSendNotification);
-        reverbKnob_->setValue (processor.getParameter (ParameterTable::reverb), juce::dontSendNotification);
-        toneKnob_->setValue (processor.getParameter (ParameterTable::tone), juce::dontSendNotification);
-        wetLevelKnob_->setValue (processor.getParameter (ParameterTable::wetLevel), juce::dontSendNotification);
-        dryLevelKnob_->setValue (processor.getParameter (ParameterTable::dryLevel), juce::dontSendNotification);
+        bypassButton_->setToggleState (processor.getLiveValue (ParameterTable::onBypass) > 0.0f, juce::dontSendNotification);
+        stereoOnButton_->setToggleState (processor.getLiveValue (ParameterTable::stereoOn) > 0.0f, juce::dontSendNotification);
+        reverbTypeKnob_->setValue (processor.getLiveValue (ParameterTable::reverbType), juce::dontSendNotification);
+        reverbKnob_->setValue (processor.getLiveValue (ParameterTable::reverb), juce::dontSendNotification);
+        toneKnob_->setValue (processor.getLiveValue (ParameterTable::tone), juce::dontSendNotification);
+        wetLevelKnob_->setValue (processor.getLiveValue (ParameterTable::wetLevel), juce::dontSendNotification);
+        dryLevelKnob_->setValue (processor.getLiveValue (ParameterTable::dryLevel), juce::dontSendNotification);
 
         if (processor.channelChanged.exchange (false))
         {

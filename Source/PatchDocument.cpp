@@ -5,6 +5,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -66,9 +67,12 @@ float decode (int parameterIndex, const juce::String& text)
             return text.trim() == "true" ? 1.0f : 0.0f;
 
         case ParameterTable::reverbType:
-            // 4.000001 rather than 4, so that a stored index lands inside its band.
-            value = (float) NumberText::toDouble (text) / 4.000001f;
-            break;
+        {
+            // An index reads as its model's step. Any other number lands in the band
+            // that the format's divisor, 4.000001, puts it in: the one it always chose.
+            const float scaled = (float) NumberText::toDouble (text) / 4.000001f;
+            return ParameterTable::reverbTypeForModel (ParameterTable::modelIndexFor (std::isfinite (scaled) ? scaled : 0.0f));
+        }
 
         default:
             value = (float) NumberText::toDouble (text);
@@ -92,8 +96,49 @@ constexpr int activeEntry = 3;         // Properties: activePreset (host state) 
 constexpr int presetActiveChannel = 1; // Preset: activeChannel
 constexpr int channelPresetPath = 1;   // Channel: presetPath
 constexpr int valueProperty = 0;       // Value: property
+constexpr int valueExact = 2;          // Value: value, for one written between the steps
 } // namespace Position
 
+/** The step a value plays as. */
+float stepOf (int parameterIndex, float value)
+{
+    return ParameterTable::snap (parameterIndex, juce::jlimit (0.0f, 1.0f, value));
+}
+} // namespace
+
+juce::String exactTextFor (int parameterIndex, float value)
+{
+    if (ParameterTable::numSteps (parameterIndex) == 0 || decode (parameterIndex, encode (parameterIndex, value)) == value)
+        return {};
+
+    // The shortest text that reads back as the same float, whatever the locale.
+    char text[32];
+    const auto written = std::to_chars (text, text + sizeof (text), value);
+    return juce::String (text, (size_t) (written.ptr - text));
+}
+
+float valueOf (const juce::XmlElement& element, int parameterIndex)
+{
+    const float fromText = decode (parameterIndex, element.getAllSubText());
+    const auto exact = attributeAt (element, Position::valueExact);
+
+    if (ParameterTable::numSteps (parameterIndex) == 0 || exact.isEmpty())
+        return fromText;
+
+    const auto* text = exact.toRawUTF8();
+    const auto* end = text + std::strlen (text);
+    float value = 0.0f;
+    const auto read = std::from_chars (text, end, value);
+
+    // Only a number that plays the text's own step: a hand-edited text wins.
+    if (read.ec != std::errc() || read.ptr != end || ! std::isfinite (value) || stepOf (parameterIndex, value) != fromText)
+        return fromText;
+
+    return value;
+}
+
+namespace
+{
 std::unique_ptr<juce::XmlElement> createRoot()
 {
     auto root = std::make_unique<juce::XmlElement> (rootTag);
@@ -112,14 +157,22 @@ juce::XmlElement& propertiesOf (juce::XmlElement& root)
     return *root.getChildByName (propertiesTag);
 }
 
-void addValues (juce::XmlElement& parent, const ChannelSettings& channel)
+/** `withExactValues` for the host's two forms: a host compares a state it restores
+    with its own copy of each value, which holds what it wrote. A preset file keeps
+    the steps alone, as it always has. */
+void addValues (juce::XmlElement& parent, const ChannelSettings& channel, bool withExactValues)
 {
     for (int i = 0; i < ParameterTable::count; ++i)
     {
+        const float v = channel.values[(size_t) i];
         auto* value = parent.createNewChildElement (valueTag);
         value->setAttribute ("property", ParameterTable::entries[(size_t) i].id);
         value->setAttribute ("type", typeOf (i));
-        value->addTextElement (encode (i, channel.values[(size_t) i]));
+
+        if (const auto exact = withExactValues ? exactTextFor (i, v) : juce::String(); exact.isNotEmpty())
+            value->setAttribute ("value", exact);
+
+        value->addTextElement (encode (i, v));
     }
 }
 
@@ -130,7 +183,7 @@ void addChannels (juce::XmlElement& parent, const ProgramSettings& program)
         auto* channel = parent.createNewChildElement (channelTag);
         channel->setAttribute ("channel", c);
         channel->setAttribute ("presetPath", program.channels[(size_t) c].presetPath);
-        addValues (*channel, program.channels[(size_t) c]);
+        addValues (*channel, program.channels[(size_t) c], true);
     }
 }
 
@@ -144,7 +197,7 @@ void forEachValue (const juce::XmlElement* first, Use&& use)
         const int index = ParameterTable::indexForId (attributeAt (*element, Position::valueProperty));
 
         if (index >= 0)
-            use (index, decode (index, element->getAllSubText()));
+            use (index, valueOf (*element, index));
     }
 }
 
@@ -207,7 +260,7 @@ std::unique_ptr<juce::XmlElement> writeProgram (const ProgramSettings& program)
 std::unique_ptr<juce::XmlElement> writePreset (const ChannelSettings& channel)
 {
     auto root = createRoot();
-    addValues (propertiesOf (*root), channel);
+    addValues (propertiesOf (*root), channel, false);
     return root;
 }
 
@@ -298,8 +351,11 @@ bool differsFrom (const juce::XmlElement* root, const std::array<float, Paramete
         forEachValue (properties->getFirstChildElement(), [&] (int index, float stored) {
             float current = values[(size_t) index];
 
-            if (ParameterTable::isSwitch (index))
-                current = current > 0.0f ? 1.0f : 0.0f;
+            if (ParameterTable::numSteps (index) > 0)
+            {
+                current = stepOf (index, current);
+                stored = stepOf (index, stored);
+            }
 
             differs = differs || std::abs (current - stored) >= 1.0e-5f;
         });

@@ -57,9 +57,23 @@ const char* typeOf (int parameterIndex);
     type; five decimals rounded half away from zero for the rest. */
 juce::String encode (int parameterIndex, float value);
 
-/** The value a text reads back as (NumberText::toDouble). Text that is not a finite
-    number reads as 0, and so does one beyond the range of a float. */
+/** The value a text reads back as (numbers through NumberText::toDouble): a switch 1
+    or 0, the reverb type the step of the model it names ("2" reads as 0.5), a knob
+    its number. Text that is not a finite number reads as 0, and so does one beyond
+    the range of a float. */
 float decode (int parameterIndex, const juce::String& text);
+
+/** The exact value a Value element of the host state carries beside its text for a
+    switch or the model selector written between its steps (a host's write, kept as
+    given): empty when the text reads back as the value itself, and always for the
+    knobs. */
+juce::String exactTextFor (int parameterIndex, float value);
+
+/** The value a Value element stands for: its exact value where it has one that
+    selects the same step as its text, otherwise what its text reads back as. An
+    exact value never changes what the text plays, so a reader that knows only the
+    text plays the same. */
+float valueOf (const juce::XmlElement& valueElement, int parameterIndex);
 
 //==============================================================================
 /** The host state: every program with both channels, and the current program. */
@@ -97,8 +111,9 @@ struct PresetFile
     otherProduct (and no values) for another product's file. */
 PresetFile readPreset (const juce::XmlElement* root);
 
-/** True when a value the document holds differs from `values` by 1e-5 or more (the
-    switches compared as on or off); false for a document that is not an ostrelPatch. */
+/** True when a value the document holds plays otherwise than `values` would: a knob
+    that differs by 1e-5 or more, a switch or the model selector on another step; false
+    for a document that is not an ostrelPatch. */
 bool differsFrom (const juce::XmlElement* root, const std::array<float, ParameterTable::count>& values);
 
 //==============================================================================

@@ -15,17 +15,7 @@ float ProcessorParameter::getValue() const
     return owner.getParameter (index);
 }
 
-void ProcessorParameter::setValue (float newValue)
-{
-    owner.setParameter (index, newValue);
-
-    // A host that writes between the steps (a validator, a MIDI controller, automation
-    // drawn before the steps were known) is told the step it got, from the message
-    // thread once its own call has returned: the formats ignore an answer given inside
-    // it, and the audio thread may not call listeners.
-    if (owner.getParameter (index) != newValue)
-        owner.announceLater (index);
-}
+void ProcessorParameter::setValue (float newValue) { owner.setParameter (index, newValue); }
 
 int ProcessorParameter::getNumSteps() const
 {

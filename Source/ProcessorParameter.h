@@ -4,8 +4,10 @@
 
 /** The host's view of one of the seven parameters. It owns no value: reads and
     writes go to the processor's index-based getParameter/setParameter, so the value
-    always lives in the active channel of the current program. A host that writes a
-    value between the steps of a list or a switch reads back the step it became. */
+    always lives in the active channel of the current program. A host reads back the
+    value it wrote, clamped to 0..1, also one between the steps of a list or a switch:
+    hosts that keep their own copy of each value (VST3, LV2) hold exactly that, at
+    once, whatever thread wrote it. */
 class ProcessorParameter final : public juce::AudioProcessorParameterWithID
 {
 public:
@@ -19,9 +21,6 @@ public:
     public:
         virtual float getParameter (int index) = 0;
         virtual void setParameter (int index, float value) = 0;
-
-        /** Any thread: the host hears the parameter's value from the message thread. */
-        virtual void announceLater (int index) noexcept = 0;
 
     protected:
         ~Owner() = default;

@@ -10,7 +10,8 @@ float clampToUnit (float value) noexcept
     return value > 0.0f ? juce::jmin (value, 1.0f) : 0.0f;
 }
 
-/** What a stored value plays as. */
+/** What a stored value plays as: a value between the steps of a switch or of the
+    model selector plays its step. */
 float playable (int index, float stored) noexcept
 {
     return ParameterTable::snap (index, clampToUnit (stored));
@@ -52,7 +53,7 @@ void ProgramBank::set (int index, float value) noexcept
 
     const float written = clampToUnit (value);
     auto& slot = currentSlot();
-    slot.set (slot.getActiveChannel(), index, ParameterTable::snap (index, written));
+    slot.set (slot.getActiveChannel(), index, written);
 
     if (index == ParameterTable::reverbType)
         noteWrittenType (written);
@@ -80,12 +81,11 @@ void ProgramBank::settleCurrent() noexcept
         {
             float stored = slot.get (channel, i);
             const float written = clampToUnit (stored);
-            const float value = ParameterTable::snap (i, written);
 
-            // The program keeps the value it plays, unless a host wrote a new one
-            // meanwhile.
-            if (value != stored)
-                slot.values[(size_t) channel][(size_t) i].compare_exchange_strong (stored, value, std::memory_order_relaxed);
+            // The program keeps the value as a host write would have left it, unless a
+            // host wrote a new one meanwhile.
+            if (written != stored)
+                slot.values[(size_t) channel][(size_t) i].compare_exchange_strong (stored, written, std::memory_order_relaxed);
 
             if (i == ParameterTable::reverbType)
                 noteWrittenType (written);

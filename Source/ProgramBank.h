@@ -30,17 +30,19 @@ public:
     //==============================================================================
     // The active channel of the current program.
 
-    /** The stored value of a parameter; 0 for an index outside the table. */
+    /** The stored value of a parameter, as it was written; 0 for an index outside the
+        table. */
     float get (int index) const noexcept;
 
-    /** The value the audio path plays: the stored value within 0..1 and on its step. A
-        stored value is outside that only between a state read and the program's first
-        use, or in a program that is not current. */
+    /** The value the audio path plays: the stored value within 0..1 and on its step
+        (see ParameterTable::snap). A stored value is outside 0..1 only between a state
+        read and the program's first use, or in a program that is not current. */
     float getLive (int index) const noexcept;
 
-    /** Clamps to 0..1, takes the step of a switch or of the model selector (see
-        ParameterTable::snap) and stores. A newly written reverb type counts as a type
-        change: the model switch waits for the type to rest. */
+    /** Clamps to 0..1 and stores: a value between the steps of a switch or of the model
+        selector is kept as written, so that a host reads back what it wrote, and plays
+        as its step. A newly written reverb type counts as a type change: the model
+        switch waits for the type to rest. */
     void set (int index, float value) noexcept;
 
     /** Counts changes of the written reverb type, for the audio path's switch timing. */
@@ -104,8 +106,8 @@ private:
     /** Counts a written reverb type that differs from the last one written. */
     void noteWrittenType (float written) noexcept;
 
-    /** A newly current program or channel: its values take their steps within 0..1,
-        as a host write would leave them, and its reverb type counts as written. Hosts
+    /** A newly current program or channel: its values are clamped to 0..1, as a host
+        write would leave them, and its reverb type counts as written. Hosts
         may select programs from several threads at once: a settling that another one
         overlapped is made again, so the last one settles what is current. */
     void settleCurrent() noexcept;

@@ -222,6 +222,24 @@ TEST_F (EditorTest, AutomationMovesTheKnobAndMarksThePresetOnce)
     EXPECT_TRUE (host.values().size() < 3) << "the refresh writes nothing back";
 }
 
+TEST_F (EditorTest, AHostsWriteBetweenTheStepsShowsWhatPlaysAndStaysAsWritten)
+{
+    processor->setParameterNotifyingHost (ParameterTable::reverbType, 0.3f);
+    processor->setParameterNotifyingHost (ParameterTable::stereoOn, 0.01f);
+    processor->setParameterNotifyingHost (ParameterTable::onBypass, 0.2f);
+    host.take();
+    ticks (2);
+
+    EXPECT_DOUBLE_EQ (child<juce::Slider> ("reverbTypeKnob_").getValue(), 0.5) << "the plate";
+    EXPECT_TRUE (child<juce::Button> ("stereoOnButton_").getToggleState());
+    EXPECT_TRUE (child<juce::Button> ("bypassButton_").getToggleState());
+
+    EXPECT_TRUE (host.take().empty()) << "the refresh writes nothing back";
+    EXPECT_EQ (processor->getParameter (ParameterTable::reverbType), 0.3f);
+    EXPECT_EQ (processor->getParameter (ParameterTable::stereoOn), 0.01f);
+    EXPECT_EQ (processor->getParameter (ParameterTable::onBypass), 0.2f);
+}
+
 TEST_F (EditorTest, PickingAPresetFromTheMenuLoadsItAndClearsTheMark)
 {
     writePreset ("A.otqp", { { ParameterTable::tone, 0.2f } });

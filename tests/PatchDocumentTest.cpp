@@ -99,8 +99,7 @@ TEST (PatchDocument, HostStateRoundTripsAndSavesTheSameBytesAgain)
 
     EXPECT_EQ (restored->getCurrentProgram(), 5);
     EXPECT_EQ (restored->getActiveChannel(), 1);
-    // The file holds "3", read as 3 / 4.000001 = 0.7499998; the program's first use
-    // sets it on the spring's step.
+    // The file holds "3", the spring's index, which reads as the spring's step.
     EXPECT_EQ (restored->getParameter (ParameterTable::reverbType), 0.75f);
     EXPECT_EQ (restored->getParameterText (ParameterTable::reverbType), "Spring");
     EXPECT_FLOAT_EQ (restored->getParameter (ParameterTable::tone), 0.12346f);
@@ -216,8 +215,10 @@ INSTANTIATE_TEST_SUITE_P (Table, PresetValueReading, testing::Values (
     ValueCase { "stereoOn", " true ", ParameterTable::stereoOn, 1.0f },
     ValueCase { "stereoOn", "TRUE", ParameterTable::stereoOn, 0.0f },
     ValueCase { "onBypass", "1", ParameterTable::onBypass, 0.0f },
-    ValueCase { "reverbType", "2", ParameterTable::reverbType, 0.49999988f },
-    ValueCase { "reverbType", "4", ParameterTable::reverbType, 0.99999975f },
+    ValueCase { "reverbType", "2", ParameterTable::reverbType, 0.5f },
+    ValueCase { "reverbType", "4", ParameterTable::reverbType, 1.0f },
+    ValueCase { "reverbType", "2.5", ParameterTable::reverbType, 0.75f },
+    ValueCase { "reverbType", "7", ParameterTable::reverbType, 1.0f },
     ValueCase { "tone", "0.12346", ParameterTable::tone, 0.12346f },
     ValueCase { "tone", "loud", ParameterTable::tone, 0.0f },
     ValueCase { "tone", "7.5", ParameterTable::tone, 1.0f },
@@ -367,11 +368,12 @@ INSTANTIATE_TEST_SUITE_P (Table, HostileChoice, testing::Values (
 
 TEST (PatchDocument, AModelFarPastTheFiveIsWrittenAsOneThatSelectsTheSameModel)
 {
-    // The model index is written as an integer. A channel that is not playing keeps
-    // the value it read; one beyond what an int64 holds overflowed the conversion when
-    // the state was saved again (found by the state fuzzer).
+    // The model index is written as an integer. An index beyond what an int64 holds,
+    // kept by a channel that is not playing, once overflowed the conversion when the
+    // state was saved again (found by the state fuzzer); an index now reads as its
+    // model's step, and is written back as that model's.
     for (const auto& [stored, written, model] : std::vector<std::tuple<juce::String, juce::String, int>> {
-             { "30", "30", 4 }, { "1e30", "999999984306749440", 4 }, { "-1e30", "-999999984306749440", 0 }, { "9" + digits (30), "999999984306749440", 4 } })
+             { "30", "4", 4 }, { "1e30", "4", 4 }, { "-1e30", "0", 0 }, { "9" + digits (30), "4", 4 } })
     {
         auto p = makeProcessor();
         const auto chunk = chunkAround (stateWith (*p, "reverbType", stored, 1));
@@ -406,6 +408,90 @@ TEST (PatchDocument, PresetVersionIsANumberOfAnyLength)
         EXPECT_EQ (p->getParameter (ParameterTable::wetLevel), 0.25f);
     }
 }
+
+TEST (PatchDocument, HostStateKeepsAValueWrittenBetweenTheStepsBesideItsStep)
+{
+    struct Case
+    {
+        int index;
+        float written;
+        const char* element; // as the state writes it; a reader of the text alone plays the same
+    };
+
+    // clang-format off
+    const Case cases[] = {
+        { ParameterTable::onBypass,   0.21f,      "<Value property=\"onBypass\" type=\"boolean\" value=\"0.21\">true</Value>" },
+        { ParameterTable::onBypass,   1.0f,       "<Value property=\"onBypass\" type=\"boolean\">true</Value>" },
+        { ParameterTable::stereoOn,   1.0e-7f,    "<Value property=\"stereoOn\" type=\"boolean\" value=\"1e-07\">true</Value>" },
+        { ParameterTable::reverbType, 0.3f,       "<Value property=\"reverbType\" type=\"number\" value=\"0.3\">2</Value>" },
+        { ParameterTable::reverbType, 0.2500001f, "<Value property=\"reverbType\" type=\"number\" value=\"0.2500001\">2</Value>" },
+        { ParameterTable::reverbType, 0.5f,       "<Value property=\"reverbType\" type=\"number\">2</Value>" },
+        { ParameterTable::tone,       0.123456f,  "<Value property=\"tone\" type=\"number\">0.12346</Value>" },
+    };
+    // clang-format on
+
+    for (const auto& c : cases)
+    {
+        auto source = makeProcessor();
+        source->setParameter (c.index, c.written);
+        const auto chunk = stateOf (*source);
+        EXPECT_TRUE (chunkText (chunk).contains (c.element)) << c.element;
+        EXPECT_TRUE (source->createProgramXml()->toString().contains (c.element)) << c.element;
+
+        auto restored = makeProcessor();
+        restored->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        const float expected = ParameterTable::numSteps (c.index) > 0 ? c.written : 0.12346f;
+        EXPECT_EQ (restored->getParameter (c.index), expected) << c.element;
+        EXPECT_EQ (restored->getLiveValue (c.index), ParameterTable::snap (c.index, expected)) << c.element;
+        EXPECT_EQ (stateOf (*restored), chunk) << c.element;
+    }
+}
+
+struct ExactValueCase
+{
+    const char* property;
+    const char* rest; // what follows the property in a hand-made Value element
+    int index;
+    float expected;
+};
+
+class ExactValueReading : public testing::TestWithParam<ExactValueCase>
+{};
+
+TEST_P (ExactValueReading, TakesTheExactValueOnlyWhereItPlaysTheTextsStep)
+{
+    const auto c = GetParam();
+    auto text = chunkText (stateOf (*makeProcessor()));
+
+    // Program 0, channel A: the first element of the property, the one that plays.
+    const auto start = text.indexOf ("<Value property=\"" + juce::String (c.property) + "\"");
+    const auto end = text.indexOf (start, "</Value>") + (int) std::strlen ("</Value>");
+    text = text.replaceSection (start, end - start, "<Value property=\"" + juce::String (c.property) + "\"" + c.rest);
+
+    auto p = makeProcessor();
+    const auto chunk = chunkAround (text);
+    p->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    EXPECT_EQ (p->getParameter (c.index), c.expected) << c.rest;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P (Table, ExactValueReading, testing::Values (
+    ExactValueCase { "onBypass",   " type=\"boolean\" value=\"0.21\">true</Value>",   ParameterTable::onBypass,   0.21f },
+    ExactValueCase { "onBypass",   " type=\"boolean\" value=\"0.21\">false</Value>",  ParameterTable::onBypass,   0.0f },
+    ExactValueCase { "onBypass",   " type=\"boolean\" value=\"0\">true</Value>",      ParameterTable::onBypass,   1.0f },
+    ExactValueCase { "onBypass",   " type=\"boolean\" value=\"nan\">true</Value>",    ParameterTable::onBypass,   1.0f },
+    ExactValueCase { "onBypass",   " type=\"boolean\" value=\"0.21x\">true</Value>",  ParameterTable::onBypass,   1.0f },
+    ExactValueCase { "stereoOn",   " type=\"boolean\" value=\"1.5\">true</Value>",    ParameterTable::stereoOn,   1.0f },
+    ExactValueCase { "reverbType", " type=\"number\" value=\"0.3\">2</Value>",        ParameterTable::reverbType, 0.3f },
+    ExactValueCase { "reverbType", " type=\"number\" value=\"0.8\">2</Value>",        ParameterTable::reverbType, 0.5f },
+    ExactValueCase { "reverbType", " type=\"number\" value=\"0.25\">2</Value>",       ParameterTable::reverbType, 0.5f },
+    ExactValueCase { "reverbType", " type=\"number\">3</Value>",                      ParameterTable::reverbType, 0.75f },
+    ExactValueCase { "tone",       " type=\"number\" value=\"0.7\">0.5</Value>",      ParameterTable::tone,       0.5f }),
+    [] (const testing::TestParamInfo<ExactValueCase>& caseInfo) {
+        const auto& c = caseInfo.param;
+        return TestNames::testName (std::string (c.property) + c.rest + " reads " + TestNames::number (c.expected));
+    });
+// clang-format on
 
 TEST (PatchDocument, PresetOfAnotherProductChangesNothing)
 {
@@ -469,6 +555,16 @@ TEST (PatchDocument, DifferenceFromAFileIsSeenFromOneHundredThousandthOn)
     p->setParameter (ParameterTable::tone, 0.3f);
     p->setParameter (ParameterTable::stereoOn, 1.0f);
     EXPECT_TRUE (differs());
+
+    // What plays is compared: a value between the steps plays its step.
+    p->setParameter (ParameterTable::stereoOn, 0.0f);
+    p->setParameter (ParameterTable::reverbType, 0.3f);
+    EXPECT_TRUE (differs()) << "the plate against the room";
+    const auto plate = p->createPresetXml()->toString();
+    p->setParameter (ParameterTable::reverbType, 0.5f);
+    EXPECT_FALSE (p->differsFromPresetXml (juce::parseXML (plate)));
+    p->setParameter (ParameterTable::reverbType, 0.25f);
+    EXPECT_TRUE (p->differsFromPresetXml (juce::parseXML (plate)));
 
     EXPECT_FALSE (p->differsFromPresetXml (juce::parseXML ("<other/>")));
     EXPECT_FALSE (p->differsFromPresetXml (nullptr));
@@ -623,10 +719,7 @@ TEST (PatchDocument, SettingsComeBackFromEachFormAsTheyWereWritten)
         EXPECT_EQ (read.presetPath, expected.presetPath) << where;
 
         for (int i = 0; i < ParameterTable::count; ++i)
-        {
-            const auto comparable = [i] (float value) { return i == ParameterTable::reverbType ? (float) ParameterTable::modelIndexFor (value) : value; };
-            EXPECT_EQ (comparable (read.values[(size_t) i]), comparable (expected.values[(size_t) i])) << where << " " << i;
-        }
+            EXPECT_EQ (read.values[(size_t) i], expected.values[(size_t) i]) << where << " " << i;
     };
 
     BankSettings bank;
@@ -652,12 +745,7 @@ TEST (PatchDocument, SettingsComeBackFromEachFormAsTheyWereWritten)
     ASSERT_EQ (preset.values.size(), (size_t) ParameterTable::count);
 
     for (const auto& [index, value] : preset.values)
-    {
-        if (index != ParameterTable::reverbType)
-        {
-            EXPECT_EQ (value, written.programs[5].channels[1].values[(size_t) index]) << index;
-        }
-    }
+        EXPECT_EQ (value, written.programs[5].channels[1].values[(size_t) index]) << index;
 
     EXPECT_FALSE (PatchDocument::differsFrom (PatchDocument::writePreset (written.programs[5].channels[1]).get(), written.programs[5].channels[1].values));
 }

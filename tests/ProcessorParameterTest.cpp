@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -45,30 +46,32 @@ TEST (ProcessorParameter, HostsSeeAListOfModelsTwoSwitchesAndFourKnobs)
     }
 }
 
-TEST (ProcessorParameter, AValueBetweenStepsIsReadBackAsTheStepItSelects)
+TEST (ProcessorParameter, AValueBetweenStepsIsReadBackAsWrittenAndPlaysItsStep)
 {
     struct Case
     {
         int index;
-        float written, readBack;
+        float written, readBack, played;
         const char* text;
     };
 
+    // clang-format off
     const Case cases[] = {
-        { ParameterTable::onBypass, 0.82f, 1.0f, "On" },
-        { ParameterTable::onBypass, 1.0e-6f, 1.0f, "On" },
-        { ParameterTable::onBypass, 0.0f, 0.0f, "Off" },
-        { ParameterTable::stereoOn, 0.4f, 1.0f, "On" },
-        { ParameterTable::stereoOn, -0.3f, 0.0f, "Off" },
-        { ParameterTable::reverbType, 0.2500001f, 0.5f, "Plate" },
-        { ParameterTable::reverbType, 0.25f, 0.25f, "Hall" },
-        { ParameterTable::reverbType, 1.0e-7f, 0.25f, "Hall" },
-        { ParameterTable::reverbType, 0.7499998f, 0.75f, "Spring" },
-        { ParameterTable::reverbType, 0.76f, 1.0f, "Shimmer" },
-        { ParameterTable::reverbType, 1.5f, 1.0f, "Shimmer" },
-        { ParameterTable::reverb, 0.123f, 0.123f, "1.23" },
-        { ParameterTable::tone, 1.7f, 1.0f, "10.00" },
+        { ParameterTable::onBypass,   0.82f,      0.82f,      1.0f,   "On" },
+        { ParameterTable::onBypass,   1.0e-6f,    1.0e-6f,    1.0f,   "On" },
+        { ParameterTable::onBypass,   0.0f,       0.0f,       0.0f,   "Off" },
+        { ParameterTable::stereoOn,   0.4f,       0.4f,       1.0f,   "On" },
+        { ParameterTable::stereoOn,   -0.3f,      0.0f,       0.0f,   "Off" },
+        { ParameterTable::reverbType, 0.2500001f, 0.2500001f, 0.5f,   "Plate" },
+        { ParameterTable::reverbType, 0.25f,      0.25f,      0.25f,  "Hall" },
+        { ParameterTable::reverbType, 1.0e-7f,    1.0e-7f,    0.25f,  "Hall" },
+        { ParameterTable::reverbType, 0.7499998f, 0.7499998f, 0.75f,  "Spring" },
+        { ParameterTable::reverbType, 0.76f,      0.76f,      1.0f,   "Shimmer" },
+        { ParameterTable::reverbType, 1.5f,       1.0f,       1.0f,   "Shimmer" },
+        { ParameterTable::reverb,     0.123f,     0.123f,     0.123f, "1.23" },
+        { ParameterTable::tone,       1.7f,       1.0f,       1.0f,   "10.00" },
     };
+    // clang-format on
 
     for (const auto& c : cases)
     {
@@ -76,7 +79,8 @@ TEST (ProcessorParameter, AValueBetweenStepsIsReadBackAsTheStepItSelects)
         parameter (p, c.index).setValue (c.written);
         EXPECT_EQ (parameter (p, c.index).getValue(), c.readBack) << c.index << " " << c.written;
         EXPECT_EQ (parameter (p, c.index).getCurrentValueAsText(), c.text) << c.index << " " << c.written;
-        EXPECT_EQ (p.getLiveValue (c.index), c.readBack) << c.index << " " << c.written;
+        EXPECT_EQ (p.getParameterText (c.index), c.text) << c.index << " " << c.written;
+        EXPECT_EQ (p.getLiveValue (c.index), c.played) << c.index << " " << c.written;
     }
 }
 
@@ -128,36 +132,44 @@ TEST (ProcessorParameter, RandomValuesSurviveASaveAndAReload)
 
         for (int index = 0; index < ParameterTable::count; ++index)
         {
-            // The knobs are stored with five decimals; the steps come back exactly.
+            // The knobs are stored with five decimals; the switches and the model
+            // selector come back exactly, between the steps too.
             const float tolerance = ParameterTable::numSteps (index) > 0 ? 0.0f : 6.0e-6f;
             EXPECT_NEAR (parameter (p, index).getValue(), before[(size_t) index], tolerance) << "round " << round << ", " << index;
         }
     }
 }
 
-TEST (ProcessorParameter, AHostWritingBetweenStepsIsToldTheStepFromTheMessageThread)
+TEST (ProcessorParameter, AWriteBetweenStepsIsReadBackAtOnceOnEveryThreadAndNeverAnswered)
 {
     Processor p;
     HostEventLog host;
     p.addListener (&host);
 
-    parameter (p, ParameterTable::onBypass).setValue (0.82f);
-    parameter (p, ParameterTable::reverbType).setValue (0.5f); // a step: nothing to answer
-    parameter (p, ParameterTable::tone).setValue (0.3f);
-    EXPECT_TRUE (host.take().empty()) << "never from inside the host's own call";
+    // clang-format off
+    const std::pair<int, float> writes[] = { { ParameterTable::onBypass, 0.248931f }, { ParameterTable::reverbType, 0.3f },
+                                             { ParameterTable::stereoOn, 0.68f } };
+    // clang-format on
 
+    for (auto [index, value] : writes)
+    {
+        parameter (p, index).setValue (value);
+        EXPECT_EQ (parameter (p, index).getValue(), value) << index << " on the message thread";
+
+        // Automation on another thread, read back there and here without a turn of
+        // the message loop in between.
+        float readThere = -1.0f;
+        std::thread ([&, index = index, value = value] {
+            parameter (p, index).setValue (value / 2.0f);
+            readThere = parameter (p, index).getValue();
+        }).join();
+        EXPECT_EQ (readThere, value / 2.0f) << index << " on the writing thread";
+        EXPECT_EQ (parameter (p, index).getValue(), value / 2.0f) << index << " here";
+    }
+
+    // The host keeps what it wrote: nothing comes back to move its copy.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
-    auto events = host.take();
-    EXPECT_EQ (HostEventLog::describe (events, ParameterTable::onBypass), "1.000");
-    EXPECT_EQ (events.size(), 1u);
-
-    // Automation on the audio thread: answered from the message thread.
-    std::thread ([&] { parameter (p, ParameterTable::reverbType).setValue (0.3f); }).join();
     EXPECT_TRUE (host.take().empty());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
-    events = host.take();
-    EXPECT_EQ (HostEventLog::describe (events, ParameterTable::reverbType), "0.500");
-    EXPECT_EQ (events.size(), 1u);
 
     p.removeListener (&host);
 }

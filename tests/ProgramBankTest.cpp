@@ -19,22 +19,35 @@ void storeRawProgramThree (ProgramBank& bank)
     });
 }
 
-TEST (ProgramBank, WhatPlaysIsTheStoredValueWithinRangeAndOnItsStep)
+TEST (ProgramBank, AWriteIsStoredClampedAndPlaysOnItsStep)
 {
+    struct Case
+    {
+        int index;
+        float written, stored, played;
+    };
+
+    // clang-format off
+    const Case cases[] = {
+        { ParameterTable::reverbType, 0.2500001f, 0.2500001f, 0.5f },
+        { ParameterTable::reverbType, 0.75f,      0.75f,      0.75f },
+        { ParameterTable::stereoOn,   0.01f,      0.01f,      1.0f },
+        { ParameterTable::onBypass,   -3.0f,      0.0f,       0.0f },
+        { ParameterTable::tone,       0.3f,       0.3f,       0.3f },
+        { ParameterTable::reverb,     7.0f,       1.0f,       1.0f },
+    };
+    // clang-format on
+
+    for (const auto& c : cases)
+    {
+        ProgramBank bank;
+        bank.set (c.index, c.written);
+        EXPECT_EQ (bank.get (c.index), c.stored) << ParameterTable::entries[(size_t) c.index].id << " " << c.written;
+        EXPECT_EQ (bank.getLive (c.index), c.played) << ParameterTable::entries[(size_t) c.index].id << " " << c.written;
+        EXPECT_EQ (bank.getLiveValues()[(size_t) c.index], c.played) << ParameterTable::entries[(size_t) c.index].id;
+    }
+
     ProgramBank bank;
-    bank.set (ParameterTable::reverbType, 0.2500001f);
-    bank.set (ParameterTable::stereoOn, 0.01f);
-    bank.set (ParameterTable::tone, 0.3f);
-    bank.set (ParameterTable::reverb, 7.0f);
-
-    EXPECT_EQ (bank.get (ParameterTable::reverbType), 0.5f);
-    EXPECT_EQ (bank.get (ParameterTable::stereoOn), 1.0f);
-    EXPECT_EQ (bank.get (ParameterTable::tone), 0.3f);
-    EXPECT_EQ (bank.get (ParameterTable::reverb), 1.0f);
-
-    for (int i = 0; i < ParameterTable::count; ++i)
-        EXPECT_EQ (bank.getLive (i), bank.get (i)) << ParameterTable::entries[(size_t) i].id;
-
     EXPECT_EQ (bank.get (ParameterTable::count), 0.0f);
     EXPECT_EQ (bank.getLive (-1), 0.0f);
 }
@@ -47,13 +60,17 @@ TEST (ProgramBank, AProgramKeepsItsRawValuesUntilItBecomesCurrent)
     // Stored as read: a state saved now carries them back unchanged.
     EXPECT_EQ (bank.getSettings().programs[3].channels[1].values[ParameterTable::reverb], 1.5f);
 
+    // Then clamped to 0..1, as a host's write would be; values between the steps stay
+    // as they are and play their steps.
     ASSERT_TRUE (bank.selectProgram (3));
     EXPECT_EQ (bank.getActiveChannel(), 1);
     EXPECT_EQ (bank.getCurrentPresetPath(), "Raw.otqp");
     EXPECT_EQ (bank.get (ParameterTable::reverb), 1.0f);
     EXPECT_EQ (bank.get (ParameterTable::tone), 0.0f);
-    EXPECT_EQ (bank.get (ParameterTable::stereoOn), 1.0f);
-    EXPECT_EQ (bank.get (ParameterTable::reverbType), 0.75f);
+    EXPECT_EQ (bank.get (ParameterTable::stereoOn), 0.3f);
+    EXPECT_EQ (bank.getLive (ParameterTable::stereoOn), 1.0f);
+    EXPECT_EQ (bank.get (ParameterTable::reverbType), 0.7499998f);
+    EXPECT_EQ (bank.getLive (ParameterTable::reverbType), 0.75f);
 
     EXPECT_FALSE (bank.selectProgram (12));
     EXPECT_FALSE (bank.selectProgram (-1));

@@ -498,7 +498,8 @@ juce::String ourDocument (juce::AudioPluginInstance& instance)
 
 /** Every value a host may write, as the texts a host shows for it and the document
     the plug-in stores, against what the design's rules gave before hosts were told
-    which parameters are lists and switches. */
+    which parameters are lists and switches. The document adds only the exact value
+    of each write between the steps, beside the step its text has always held. */
 TEST_F (PluginFormatFixture, Vst3KeepsEveryDesignedTextAndStoredValue)
 {
     juce::VST3PluginFormat format;
@@ -532,53 +533,66 @@ TEST_F (PluginFormatFixture, Vst3KeepsEveryDesignedTextAndStoredValue)
     for (auto [id, value] : writes)
         findParameter (*instance, id)->setValueNotifyingHost (value);
 
-    // Written by the plug-in before its parameters had kinds; they must never change.
+    // Written by the plug-in before its parameters had kinds; they must never change
+    // (but for the exact values beside the steps in the document).
     const auto golden = juce::File (DALVUNE_GOLDEN_DIR);
     EXPECT_EQ (texts.joinIntoString ("\n") + "\n", golden.getChildFile ("host-texts.txt").loadFileAsString());
     EXPECT_EQ (ourDocument (*instance) + "\n", golden.getChildFile ("host-state.xml").loadFileAsString());
 }
 
-TEST_F (PluginFormatFixture, Vst3ValueBetweenStepsIsAnsweredWithItsStepAndSurvivesAReload)
+TEST_F (PluginFormatFixture, Vst3ValueBetweenStepsIsReadBackAsWrittenAndSurvivesAReload)
 {
     // What a validator writing random values does, through the host's own parameters.
     juce::VST3PluginFormat format;
     auto instance = load (format, hosttest::vst3Path());
     ASSERT_NE (instance, nullptr);
 
+    struct Write
+    {
+        const char* id;
+        float value;
+        const char* text;
+        float afterReload; // the knobs are stored with five decimals
+    };
+
     // clang-format off
-    const std::pair<const char*, float> writes[] = { { "onBypass", 0.82f }, { "stereoOn", 0.3f }, { "reverbType", 0.2500001f },
-                                                     { "tone", 0.123f } };
-    const std::pair<const char*, float> steps[] = { { "onBypass", 1.0f }, { "stereoOn", 1.0f }, { "reverbType", 0.5f },
-                                                    { "tone", 0.123f } };
+    const Write writes[] = { { "onBypass", 0.82f, "On", 0.82f }, { "stereoOn", 0.3f, "On", 0.3f },
+                             { "reverbType", 0.2500001f, "Plate", 0.2500001f }, { "tone", 0.123456f, "1.23", 0.12346f } };
     // clang-format on
 
-    for (auto [id, value] : writes)
-        findParameter (*instance, id)->setValue (value);
+    for (const auto& w : writes)
+    {
+        auto* parameter = findParameter (*instance, w.id);
+        parameter->setValue (w.value);
+        EXPECT_EQ (parameter->getValue(), w.value) << w.id << " as the host reads it, at once";
+        EXPECT_EQ (parameter->getCurrentValueAsText(), w.text) << w.id;
+    }
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
-
-    for (auto [id, step] : steps)
-        EXPECT_FLOAT_EQ (findParameter (*instance, id)->getValue(), step) << id << " as the host reads it";
+    // The plug-in holds the same: its state carries each value, beside the step a
+    // reader of the text alone plays.
+    const auto document = ourDocument (*instance);
+    EXPECT_TRUE (document.contains ("<Value property=\"onBypass\" type=\"boolean\" value=\"0.82\">true</Value>")) << document;
+    EXPECT_TRUE (document.contains ("<Value property=\"reverbType\" type=\"number\" value=\"0.2500001\">2</Value>")) << document;
 
     juce::MemoryBlock state;
     instance->getStateInformation (state);
 
-    for (auto [id, value] : writes)
-        findParameter (*instance, id)->setValue (1.0f - value);
+    for (const auto& w : writes)
+        findParameter (*instance, w.id)->setValue (1.0f - w.value);
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     instance->setStateInformation (state.getData(), (int) state.getSize());
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
-    for (auto [id, step] : steps)
-        EXPECT_NEAR (findParameter (*instance, id)->getValue(), step, 5.0e-6f) << id << " after the reload";
+    for (const auto& w : writes)
+        EXPECT_EQ (findParameter (*instance, w.id)->getValue(), w.afterReload) << w.id << " after the reload";
 }
 
-TEST_F (PluginFormatFixture, Vst3HostHoldsTheStepOfAWriteBeforeItsNextStateCall)
+TEST_F (PluginFormatFixture, Vst3HostAndPlugInAgreeOnAWriteBetweenStepsFromAnyThread)
 {
-    // A validator's order of calls: a write between the steps, then at once a state
-    // read and a look at the host's own copy of the value. The host must not keep the
-    // value it wrote while the state holds the step.
+    // A validator's order of calls: a write between the steps, at once a state read
+    // and a look at the host's own copy of the value, other values, the state written
+    // back, and the value read again.
     juce::VST3PluginFormat format;
     auto instance = load (format, hosttest::vst3Path());
     ASSERT_NE (instance, nullptr);
@@ -596,33 +610,78 @@ TEST_F (PluginFormatFixture, Vst3HostHoldsTheStepOfAWriteBeforeItsNextStateCall)
     editor->setVisible (true);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
-    // From the message thread: the step comes back with the messages already waiting,
-    // well before the plug-in's 50 ms timer would bring it (a turn of the loop takes a
-    // millisecond here, longer under Wine).
-    onBypass->setValue (0.0f);
-    onBypass->setValue (0.248931f);
+    for (bool fromAnotherThread : { false, true })
+    {
+        const float written = fromAnotherThread ? 0.68f : 0.248931f;
+        const auto where = fromAnotherThread ? "written on another thread" : "written on the message thread";
 
-    for (int turns = 0; turns < 20 && onBypass->getValue() != 1.0f; ++turns)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        onBypass->setValue (0.0f);
 
-    EXPECT_EQ (onBypass->getValue(), 1.0f) << "within the next turns of the message loop";
+        if (fromAnotherThread)
+            std::thread ([onBypass, written] { onBypass->setValue (written); }).join();
+        else
+            onBypass->setValue (written);
 
-    // From another thread, with no turn of the loop before the state is read.
-    onBypass->setValue (0.0f);
-    std::thread writer ([onBypass] { onBypass->setValue (0.248931f); });
-    writer.join();
+        EXPECT_EQ (onBypass->getValue(), written) << where << ", at once";
 
-    juce::MemoryBlock state;
-    instance->getStateInformation (state);
-    EXPECT_EQ (onBypass->getValue(), 1.0f) << "by the time the state is read";
+        juce::MemoryBlock state;
+        instance->getStateInformation (state);
+        EXPECT_EQ (onBypass->getValue(), written) << where << ", after the state is read";
 
-    onBypass->setValue (0.0f);
-    instance->setStateInformation (state.getData(), (int) state.getSize());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-    EXPECT_EQ (onBypass->getValue(), 1.0f) << "restored";
+        // Nothing the plug-in sends later moves the host's copy.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        EXPECT_EQ (onBypass->getValue(), written) << where << ", after the message loop ran";
+
+        onBypass->setValue (0.0f);
+        instance->setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (onBypass->getValue(), written) << where << ", restored";
+    }
 
     editor->removeFromDesktop();
     editor.reset();
+}
+
+TEST_F (PluginFormatFixture, Vst3HostHoldsTheValuesOfAProgramItSelectsByTheTimeItReadsTheState)
+{
+    // A validator writing every parameter, the program among them, then reading the
+    // state and comparing the host's copy of each value with it. The host hands the
+    // program over as it reads the state, on its own thread, which need not be the
+    // thread the plug-in runs its messages on (JUCE's Linux VST3 has one of its own
+    // until an editor opens).
+    juce::VST3PluginFormat format;
+    auto instance = load (format, hosttest::vst3Path());
+    ASSERT_NE (instance, nullptr);
+    auto* onBypass = findParameter (*instance, "onBypass");
+    auto* tone = findParameter (*instance, "tone");
+    ASSERT_NE (onBypass, nullptr);
+    ASSERT_NE (tone, nullptr);
+
+    // The writes come from a thread of the validator's own, as its tests do: JUCE's
+    // host sends them on with the values the plug-in told it (a write from its message
+    // thread would go first, and a told value sent on later would take its place).
+    const auto select = [&] (int program, float bypassValue, float toneValue) {
+        std::thread ([&] { instance->setCurrentProgram (program); }).join();
+        juce::MemoryBlock state;
+        instance->getStateInformation (state);
+        std::thread ([&] {
+            onBypass->setValue (bypassValue);
+            tone->setValue (toneValue);
+        }).join();
+        instance->getStateInformation (state);
+    };
+
+    select (3, 0.7f, 0.25f);
+    select (0, 0.3f, 0.75f);
+
+    for (int program : { 3, 0, 3 })
+    {
+        std::thread ([&] { instance->setCurrentProgram (program); }).join();
+        juce::MemoryBlock state;
+        instance->getStateInformation (state);
+        EXPECT_EQ (instance->getCurrentProgram(), program);
+        EXPECT_EQ (onBypass->getValue(), program == 3 ? 0.7f : 0.3f) << "program " << program;
+        EXPECT_EQ (tone->getValue(), program == 3 ? 0.25f : 0.75f) << "program " << program;
+    }
 }
 
 TEST_F (PluginFormatFixture, Vst3BypassOfTheHostFadesBothWays)

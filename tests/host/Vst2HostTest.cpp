@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -71,6 +72,42 @@ TEST (Vst2Host, ListsTheSevenParametersWithTheirTexts)
 
     plugin.effect->setParameter (plugin.effect, 3, 0.123f);
     EXPECT_EQ (plugin.text (effGetParamDisplay, 3), "1.23");
+}
+
+TEST (Vst2Host, AValueBetweenTheStepsReadsBackAsWrittenAndComesBackFromTheBankChunk)
+{
+    Vst2Plugin plugin;
+    ASSERT_NE (plugin.effect, nullptr);
+
+    struct Write
+    {
+        int index;
+        float value;
+        const char* text;
+    };
+
+    // onBypass, reverbType and stereoOn, written from a thread of the host's own.
+    const Write writes[] = { { 0, 0.21f, "On" }, { 1, 0.3f, "Plate" }, { 2, 0.68f, "On" } };
+
+    for (const auto& w : writes)
+    {
+        std::thread ([&] { plugin.effect->setParameter (plugin.effect, w.index, w.value); }).join();
+        EXPECT_EQ (plugin.effect->getParameter (plugin.effect, w.index), w.value) << w.index;
+        EXPECT_EQ (plugin.text (effGetParamDisplay, w.index), w.text) << w.index;
+    }
+
+    void* data = nullptr;
+    const auto size = plugin.dispatch (effGetChunk, 0, 0, &data);
+    ASSERT_GT (size, 0);
+    const std::vector<char> chunk (static_cast<char*> (data), static_cast<char*> (data) + size);
+
+    for (const auto& w : writes)
+        plugin.effect->setParameter (plugin.effect, w.index, 0.0f);
+
+    plugin.dispatch (effSetChunk, 0, (t_fstPtrInt) chunk.size(), const_cast<char*> (chunk.data()));
+
+    for (const auto& w : writes)
+        EXPECT_EQ (plugin.effect->getParameter (plugin.effect, w.index), w.value) << w.index << " after the chunk";
 }
 
 TEST (Vst2Host, RingsAfterAnImpulse)

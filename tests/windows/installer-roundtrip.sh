@@ -65,11 +65,8 @@ vst3_win='C:\Program Files\Common Files\VST3\Dalvune TQ5190.vst3\Contents\x86_64
 vst2_win='C:\Program Files\VSTPlugins\Dalvune TQ5190.dll'
 host_tests=$(find "$build/tests/windows" -name dalvune_windows_host_tests.exe -type f | head -n 1)
 vst2_tests="$build/tests/windows/dalvune_windows_vst2_host_tests.exe"
-# The tests that load, play and read the installed VST3; the ones that wait on the
-# message loop (the editor, a value's step answered) run against the build's copy in
-# the Windows tests: run here, right after the install, they fail under Wine and the
-# test program then crashes, which is not understood yet.
-installed_vst3_tests='PluginFormatFixture.Vst3*:-*OpensItsEditor:*ValueBetweenSteps*:*HoldsTheStep*'
+# Every VST3 host test, the editor's among them.
+installed_vst3_tests='PluginFormatFixture.Vst3*'
 # As CTest runs them, with the renders held to the Windows build's tolerance; passed
 # only when GoogleTest says so (a program Wine's debugger caught may still exit 0).
 export DALVUNE_GOLDEN_TOLERANCE
@@ -83,6 +80,13 @@ passes() {
     rm -f "$log"
     return $status
 }
+# The Wine calls above ran without a display, and Wine keeps their session for a few
+# seconds after the last one ends: a program started meanwhile joins it, and its
+# windows get a desktop with no monitor and no DXGI adapter. JUCE 7.0.5 then reads
+# through the DXGI factory it failed to create (VBlankDispatcher::reconfigureDisplays,
+# first called as a window that never had a monitor closes): a null read. The tests
+# wait for that session to end and start one of their own, on the display.
+"$wineserver" -w
 DALVUNE_TEST_VST3="$vst3_win" passes "$here/../with-display.sh" "$wine" "$host_tests" --gtest_filter="$installed_vst3_tests" \
     || fail "the VST3 host tests fail on the installed VST3"
 DALVUNE_TEST_VST2="$vst2_win" passes "$wine" "$vst2_tests" || fail "the VST2 host tests fail on the installed VST2"
