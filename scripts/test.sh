@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs, builds and runs every test: the source layout, unit, DSP, renderer, the
-# editor in real windows, the built plug-ins loaded as hosts load them, the threading
-# tests under ThreadSanitizer, the fuzz targets (seed corpus replayed, 30 s of fuzzing
-# each), then the Windows build cross-compiled and tested under Wine against this one.
+# editor in real windows, the built plug-ins loaded as hosts load them, pluginval on
+# two seeds, the threading tests under ThreadSanitizer, the fuzz targets (seed corpus
+# replayed, 30 s of fuzzing each), then the Windows build cross-compiled and tested
+# under Wine against this one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,6 +20,9 @@ if [ -z "${DISPLAY:-}" ]; then
 else
     (cd build && ctest --output-on-failure --parallel "$jobs")
 fi
+
+# The validator on the two seeds that once found a value a host read back changed.
+bash scripts/validate.sh 0x494ee55 0x1234
 
 bash scripts/tsan.sh
 bash scripts/fuzz.sh "${DALVUNE_FUZZ_SECONDS:-30}"
