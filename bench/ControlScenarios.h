@@ -50,17 +50,7 @@ public:
         : scenario (scenarioToRun), sampleRate (rate), blockSize (samplesPerBlock), numEvents (events),
           buffer (2, samplesPerBlock), processor (std::make_unique<Processor>())
     {
-        std::mt19937 generator (5190);
-        const float peak = 0.25f * std::sqrt (3.0f); // a uniform distribution's RMS is peak / sqrt 3
-        std::uniform_real_distribution<float> uniform (-peak, peak);
-
-        for (auto& channel : noise)
-        {
-            channel.resize ((size_t) noiseLength);
-
-            for (auto& sample : channel)
-                sample = uniform (generator);
-        }
+        noise = replayNoise (noiseLength);
 
         for (const auto* control : everyControl (scenario))
             if (control->kind == Control::Kind::session && savedStates.count (control->session.get()) == 0)

@@ -15,11 +15,33 @@
 #include <cmath>
 #include <initializer_list>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace ControlScenarios
 {
+/** The input every replay plays, the same samples in every tool: stereo white noise
+    at -12 dBFS RMS, `length` samples a channel (a power of two, to be read round and
+    round by a mask). */
+inline std::array<std::vector<float>, 2> replayNoise (int length)
+{
+    std::mt19937 generator (5190);
+    const float peak = 0.25f * std::sqrt (3.0f); // a uniform distribution's RMS is peak / sqrt 3
+    std::uniform_real_distribution<float> uniform (-peak, peak);
+    std::array<std::vector<float>, 2> noise;
+
+    for (auto& channel : noise)
+    {
+        channel.resize ((size_t) length);
+
+        for (auto& sample : channel)
+            sample = uniform (generator);
+    }
+
+    return noise;
+}
+
 using Values = std::array<float, ParameterTable::count>;
 
 /** A host session, saved by an instance of its own that was set up so: its program

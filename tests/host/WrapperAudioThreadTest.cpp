@@ -131,17 +131,7 @@ class Input
 public:
     explicit Input (int samplesPerBlock) : blockSize (samplesPerBlock)
     {
-        std::mt19937 generator (5190);
-        const float peak = 0.25f * std::sqrt (3.0f); // a uniform distribution's RMS is peak / sqrt 3
-        std::uniform_real_distribution<float> uniform (-peak, peak);
-
-        for (auto& channel : noise)
-        {
-            channel.resize ((size_t) noiseLength);
-
-            for (auto& sample : channel)
-                sample = uniform (generator);
-        }
+        noise = ControlScenarios::replayNoise (noiseLength);
 
         for (size_t c = 0; c < 2; ++c)
         {
