@@ -44,7 +44,7 @@ enum Term : size_t
 };
 } // namespace
 
-ConcertHallReverb::Layout ConcertHallReverb::layoutFor (float sampleRate)
+HallNetwork::Layout HallNetwork::layoutFor (float sampleRate)
 {
     const float r = sampleRate / 34125.0f;
     const auto P = [r] (int n) { return scaledPrime (r, n); };
@@ -59,37 +59,15 @@ ConcertHallReverb::Layout ConcertHallReverb::layoutFor (float sampleRate)
     return l;
 }
 
-template <typename F>
-void ConcertHallReverb::forEachBlock (F&& f)
+ConcertHallReverb::ConcertHallReverb() : NetworkModel ("ConcertHallReverb", hallSlots)
 {
-    for (auto* b : { &inputHighPass1, &inputHighPass2, &toneLowPass1, &toneLowPass2, &feedbackLowPass1, &feedbackLowPass2 })
-        f (*b);
-
-    for (auto& b : tankAllpass) f (b);
-    for (auto& b : tankDelay) f (b);
-    for (auto& b : tankModAllpass) f (b);
-
-    f (controls);
-}
-
-ConcertHallReverb::ConcertHallReverb() : ModuleModel ("ConcertHallReverb", hallSlots)
-{
-    forEachBlock ([this] (auto& b) {
-        if constexpr (UsesMemory<std::decay_t<decltype (b)>>::value)
-            b.useMemory (memory);
-    });
-
     finishConstruction();
 }
 
-void ConcertHallReverb::setSampleRate (float fs)
+int HallNetwork::layOut (float sampleRate)
 {
-    ModuleModel::setSampleRate (fs);
-    forEachBlock ([fs] (DspBase& b) { b.setSampleRate (fs); });
-
-    memory.beginLayout();
-    layout = layoutFor (fs);
-    runLength = maxRunLength;
+    layout = layoutFor (sampleRate);
+    int longest = maxRunLength;
 
     for (size_t k = 0; k < tankAllpass.size(); ++k)
         tankAllpass[k].setLength (layout.allpass[k]);
@@ -98,64 +76,49 @@ void ConcertHallReverb::setSampleRate (float fs)
     for (size_t k = 0; k < tankDelay.size(); ++k)
     {
         tankDelay[k].setLength (layout.delay[k]);
-        runLength = std::min (runLength, layout.delay[k]);
+        longest = std::min (longest, layout.delay[k]);
     }
 
     for (size_t k = 0; k < tankModAllpass.size(); ++k)
         tankModAllpass[k].setLength (layout.modAllpass[k], layout.modDepth);
 
-    runLength = std::max (runLength, 1);
-    memory.finishLayout();
-}
-
-void ConcertHallReverb::clear()
-{
-    // The decay glides back from 0 to its target after a clear (the bundle's clear).
-    forEachBlock ([] (DspBase& b) { b.clear(); });
-    loopMemory[0] = loopMemory[1] = 0.0;
-
-    ModuleModel::clear();
-}
-
-void ConcertHallReverb::initialise()
-{
-    forEachBlock ([] (DspBase& b) { b.initialise(); });
-    ModuleModel::initialise();
+    return longest;
 }
 
 void ConcertHallReverb::update()
 {
-    forEachBlock ([] (DspBase& b) { b.update(); });
-    ModuleModel::update();
+    NetworkModel::update();
     applyToneCutoff();
 }
 
 void ConcertHallReverb::applyFixedSettings()
 {
-    for (auto& b : tankAllpass) b.setGain (0.75f);
-    for (auto& b : tankModAllpass) b.setGain (0.75f);
+    auto& n = network;
 
-    feedbackLowPass1.setCutoff (7500.0f);
-    feedbackLowPass2.setCutoff (7500.0f);
-    inputHighPass1.setCutoff (40.0f);
-    inputHighPass2.setCutoff (40.0f);
+    for (auto& b : n.tankAllpass) b.setGain (0.75f);
+    for (auto& b : n.tankModAllpass) b.setGain (0.75f);
 
-    controls.setFrequencies (0.3f, 0.3f, 0.3f, 0.3f);
+    n.feedbackLowPass1.setCutoff (7500.0f);
+    n.feedbackLowPass2.setCutoff (7500.0f);
+    n.inputHighPass1.setCutoff (40.0f);
+    n.inputHighPass2.setCutoff (40.0f);
+
+    n.controls.setFrequencies (0.3f, 0.3f, 0.3f, 0.3f);
 }
 
 void ConcertHallReverb::setReverbAmount (float value)
 {
-    controls.setTarget (ModelCurves::feedbackFor (value));
+    network.controls.setTarget (ModelCurves::feedbackFor (value));
 }
 
 void ConcertHallReverb::applyToneCutoff() noexcept
 {
     // 1000 Hz at 0, 4250 Hz at 0.5, 7500 Hz at 1.
     const float cutoff = 1000.0f + 6500.0f * toneValue;
-    toneLowPass1.setCutoff (cutoff);
-    toneLowPass2.setCutoff (cutoff);
-    toneLowPass1.update();
-    toneLowPass2.update();
+    network.toneLowPass1.setCutoff (cutoff);
+    network.toneLowPass2.setCutoff (cutoff);
+    network.toneLowPass1.update();
+    network.toneLowPass2.update();
 }
 
 void ConcertHallReverb::toneChanged()
@@ -163,40 +126,21 @@ void ConcertHallReverb::toneChanged()
     applyToneCutoff();
 }
 
-void ConcertHallReverb::restFor (int numSamples) noexcept
-{
-    ModuleModel::restFor (numSamples);
-    forEachBlock ([numSamples] (auto& b) { skipBlock (b, numSamples); });
-}
-
 //==============================================================================
-void ConcertHallReverb::processStereoSamples (float* left, float* right, int numSamples)
+template <ChannelShape shape>
+void HallNetwork::takeInput (const float* left, const float* right, int count) noexcept
 {
-    runNetworks (*this, left, right, numSamples);
-}
-
-void ConcertHallReverb::processMonoSamples (float* samples, int numSamples)
-{
-    runNetworks (*this, samples, nullptr, numSamples);
-}
-
-template <typename Isa, typename V, ModuleModel::NetworkInput input>
-void ConcertHallReverb::processRun (float* left, float* right, int count) noexcept
-{
-    constexpr int W = laneCount<V>;
-    constexpr bool wide = input == NetworkInput::wide;
-    constexpr int outputs = input == NetworkInput::mono ? 1 : 2;
     double* h1 = work.firstInput.data();
     double* h2 = work.secondInput.data();
 
     for (int n = 0; n < count; ++n)
     {
-        if constexpr (input == NetworkInput::wide)
+        if constexpr (shape == ChannelShape::shared)
         {
             h1[n] = (double) left[n];
             h2[n] = (double) right[n];
         }
-        else if constexpr (input == NetworkInput::stereo)
+        else if constexpr (shape == ChannelShape::perChannel)
         {
             h1[2 * n] = h2[2 * n] = (double) left[n];
             h1[2 * n + 1] = h2[2 * n + 1] = (double) right[n];
@@ -206,6 +150,18 @@ void ConcertHallReverb::processRun (float* left, float* right, int count) noexce
             h1[n] = h2[n] = (double) left[n];
         }
     }
+}
+
+template <typename Isa, ChannelShape shape>
+void HallNetwork::run (const float* left, const float* right, double* wet, int count) noexcept
+{
+    using V = Shapes::Frame<shape>;
+    constexpr int W = laneCount<V>;
+    constexpr bool wide = shape == ChannelShape::shared;
+    double* h1 = work.firstInput.data();
+    double* h2 = work.secondInput.data();
+
+    takeInput<shape> (left, right, count);
 
     inputHighPass1.highPass<V> (h1, count);
     inputHighPass2.highPass<V> (h2, count);
@@ -289,8 +245,6 @@ void ConcertHallReverb::processRun (float* left, float* right, int count) noexce
         return outputScale * (sideWeight * t (0) + mainWeight * t (1) - sideWeight * t (2) - tailWeight * t (3));
     };
 
-    double* wet = work.wet.data();
-
     if constexpr (wide)
     {
         for (int n = 0; n < count; ++n)
@@ -304,9 +258,6 @@ void ConcertHallReverb::processRun (float* left, float* right, int count) noexce
         for (int i = 0; i < count * W; ++i)
             wet[i] = sum (leftSide, i);
     }
-
-    if constexpr (outputs == 2)
-        mixOutput<Lanes> (wet, left, right, count);
-    else
-        mixOutput<double> (wet, left, right, count);
 }
+
+template class NetworkModel<HallNetwork>;

@@ -32,16 +32,6 @@ class ModuleModel : public FxBase,
                     public juce::ActionBroadcaster
 {
 public:
-    /** What a model's network takes from a block: StereoOn's one network for both
-        channels, a network per channel run as two lanes, or the one channel of a mono
-        block. */
-    enum class NetworkInput
-    {
-        wide,
-        stereo,
-        mono
-    };
-
     /** Where a model keeps its named parameters; the hall model has an unused slot at 1. */
     struct ParameterSlots
     {
@@ -200,77 +190,6 @@ protected:
             for (int start = 0; start < numSamples; start += runLength)
                 body (isa, start, std::min (runLength, numSamples - start));
         });
-    }
-
-    /** A block through a model whose network runs on frames of a double (one network)
-        or of Lanes (a network per channel): model.processRun<Isa, V, input> (left,
-        right, count) over the block's runs, `right` nullptr for a mono block. The
-        model names ModuleModel its friend for this. */
-    template <typename Model>
-    void runNetworks (Model& model, float* left, float* right, int numSamples)
-    {
-        const auto run = [&] (auto frame, auto input) {
-            forEachRun (numSamples, [&] (auto isa, int start, int count) {
-                model.template processRun<decltype (isa), decltype (frame), decltype (input)::value> (
-                    left + start, right != nullptr ? right + start : nullptr, count);
-            });
-        };
-
-        using Input = NetworkInput;
-
-        if (right == nullptr)
-        {
-            useNetworkWidth (1);
-            run (0.0, std::integral_constant<Input, Input::mono> {});
-        }
-        else if (stereoOn)
-        {
-            useNetworkWidth (1);
-            run (0.0, std::integral_constant<Input, Input::wide> {});
-        }
-        else
-        {
-            useNetworkWidth (2);
-            run (Lanes {}, std::integral_constant<Input, Input::stereo> {});
-        }
-    }
-
-    /** A run's input as the network takes it: the mean of both channels, both
-        channels side by side, or the one channel. */
-    template <NetworkInput input>
-    static void takeInput (const float* left, const float* right, double* frames, int count) noexcept
-    {
-        for (int n = 0; n < count; ++n)
-        {
-            if constexpr (input == NetworkInput::wide)
-            {
-                frames[n] = ((double) left[n] + (double) right[n]) * 0.5;
-            }
-            else if constexpr (input == NetworkInput::stereo)
-            {
-                frames[2 * n] = (double) left[n];
-                frames[2 * n + 1] = (double) right[n];
-            }
-            else
-            {
-                frames[n] = (double) left[n];
-            }
-        }
-    }
-
-    /** The end of a ring model's run: its wet frames scaled, then mixed (mixOutput). */
-    template <NetworkInput input>
-    void finishWet (double* wet, double scale, float* left, float* right, int count) noexcept
-    {
-        constexpr int outputs = input == NetworkInput::mono ? 1 : 2;
-
-        for (int i = 0; i < outputs * count; ++i)
-            wet[i] *= scale;
-
-        if constexpr (outputs == 2)
-            mixOutput<Lanes> (wet, left, right, count);
-        else
-            mixOutput<double> (wet, left, right, count);
     }
 
     /** A network runs `width` channels side by side from here on. Its memory holds

@@ -13,7 +13,7 @@ constexpr double rightWeights[4] = { (double) 0.8f, (double) 1.2f, (double) 1.5f
 constexpr float highBandCoefficient = -0.85f;
 } // namespace
 
-PlateReverb3::Layout PlateReverb3::layoutFor (float sampleRate)
+PlateNetwork::Layout PlateNetwork::layoutFor (float sampleRate)
 {
     const float r = sampleRate / 46000.0f;
     const auto P = [r] (int n) { return scaledPrime (r, n); };
@@ -29,41 +29,13 @@ PlateReverb3::Layout PlateReverb3::layoutFor (float sampleRate)
     return l;
 }
 
-template <typename F>
-void PlateReverb3::forEachBlock (F&& f)
+PlateReverb3::PlateReverb3() : NetworkModel ("PlateReverb3", standardSlots)
 {
-    f (inputHighPass);
-
-    for (auto& b : diffuser) f (b);
-    for (auto& b : loopModAllpass) f (b);
-    for (auto& b : loopAllpass) f (b);
-    for (auto& b : loopDelay) f (b);
-    for (auto& b : loopLowPass) f (b);
-
-    f (controls);
-    f (dispersion);
-    f (highSplit1);
-    f (highSplit2);
-    f (lowSplit1);
-    f (lowSplit2);
-    f (highBandDelay);
-}
-
-PlateReverb3::PlateReverb3() : ModuleModel ("PlateReverb3", standardSlots)
-{
-    forEachBlock ([this] (auto& b) {
-        if constexpr (UsesMemory<std::decay_t<decltype (b)>>::value)
-            b.useMemory (memory);
-    });
-
     finishConstruction();
 }
 
-void PlateReverb3::setSampleRate (float fs)
+int PlateNetwork::layOut (float fs)
 {
-    ModuleModel::setSampleRate (fs);
-    forEachBlock ([fs] (DspBase& b) { b.setSampleRate (fs); });
-
     // The dispersion runs on one sample in decimationMask + 1, scaled by decimation.
     // Below 34050 Hz it still skips every second sample, without gain.
     if (fs < 34050.0f)
@@ -87,11 +59,10 @@ void PlateReverb3::setSampleRate (float fs)
         decimationMask = 7;
     }
 
-    memory.beginLayout();
     const int designed = ChirpFractionalDelay::designedDelay (100.0f, (float) decimation, highBandCoefficient, 10000.0f, fs);
     highBandDelay.setCapacity (designed + 1);
     layout = layoutFor (fs);
-    runLength = maxRunLength;
+    int longest = maxRunLength;
 
     // A run is no longer than the ring's lines, whose outputs it reads ahead.
     for (size_t k = 0; k < 4; ++k)
@@ -99,92 +70,50 @@ void PlateReverb3::setSampleRate (float fs)
         diffuser[k].setLength (layout.diffuser[k]);
         loopModAllpass[k].setLength (layout.loopModAllpass[k], layout.modDepth);
         loopDelay[k].setLength (layout.loopDelay[k]);
-        runLength = std::min (runLength, layout.loopDelay[k]);
+        longest = std::min (longest, layout.loopDelay[k]);
     }
 
     for (size_t k = 0; k < 8; ++k)
         loopAllpass[k].setLength (layout.loopAllpass[k]);
 
-    runLength = std::max (runLength, 1);
-    memory.finishLayout();
-}
-
-void PlateReverb3::clear()
-{
-    forEachBlock ([] (DspBase& b) { b.clear(); });
-
-    ring.clear();
-
-    // The first sample after a clear always runs the dispersion.
-    decimationCounter = 0;
-
-    ModuleModel::clear();
-}
-
-void PlateReverb3::initialise()
-{
-    forEachBlock ([] (DspBase& b) { b.initialise(); });
-    ModuleModel::initialise();
-}
-
-void PlateReverb3::update()
-{
-    forEachBlock ([] (DspBase& b) { b.update(); });
-    ModuleModel::update();
+    return longest;
 }
 
 void PlateReverb3::applyFixedSettings()
 {
-    inputHighPass.setCutoff (50.0f);
+    auto& n = network;
+    n.inputHighPass.setCutoff (50.0f);
 
-    for (auto& b : diffuser) b.setGain (0.65f);
-    for (auto& b : loopModAllpass) b.setGain (0.6f);
-    for (auto& b : loopAllpass) b.setGain (0.6f);
-    for (auto& b : loopLowPass) b.setCutoff (1000.0f);
+    for (auto& b : n.diffuser) b.setGain (0.65f);
+    for (auto& b : n.loopModAllpass) b.setGain (0.6f);
+    for (auto& b : n.loopAllpass) b.setGain (0.6f);
+    for (auto& b : n.loopLowPass) b.setCutoff (1000.0f);
 
-    controls.setFrequencies (0.4f, 0.4f, 0.5f, 0.5f);
+    n.controls.setFrequencies (0.4f, 0.4f, 0.5f, 0.5f);
 }
 
 void PlateReverb3::snapSmoothedValues()
 {
-    controls.snap();
-    dispersion.setStages (100.0f);
-    dispersion.setCoefficient (highBandCoefficient);
-    highBandDelay.design (100.0f, (float) decimation, highBandCoefficient, 10000.0f);
+    auto& n = network;
+    n.controls.snap();
+    n.dispersion.setStages (100.0f);
+    n.dispersion.setCoefficient (highBandCoefficient);
+    n.highBandDelay.design (100.0f, (float) n.decimation, highBandCoefficient, 10000.0f);
 }
 
 void PlateReverb3::setReverbAmount (float value)
 {
-    decay = ModelCurves::feedbackFor (value);
+    network.decay = ModelCurves::feedbackFor (value);
 }
 
 void PlateReverb3::setToneAmount (float value)
 {
-    controls.setTarget (ModelCurves::reverbCurve (value));
-}
-
-void PlateReverb3::restFor (int numSamples) noexcept
-{
-    ModuleModel::restFor (numSamples);
-    forEachBlock ([numSamples] (auto& b) { skipBlock (b, numSamples); });
-
-    // Only the counter's place in its cycle matters: each sample masks it first.
-    decimationCounter = (decimationCounter + numSamples) & decimationMask;
+    network.controls.setTarget (ModelCurves::reverbCurve (value));
 }
 
 //==============================================================================
-void PlateReverb3::processStereoSamples (float* left, float* right, int numSamples)
-{
-    runNetworks (*this, left, right, numSamples);
-}
-
-void PlateReverb3::processMonoSamples (float* samples, int numSamples)
-{
-    runNetworks (*this, samples, nullptr, numSamples);
-}
-
 template <typename Isa, typename V>
-void PlateReverb3::splitBands (double* frames, int count) noexcept
+void PlateNetwork::splitBands (double* frames, int count) noexcept
 {
     constexpr int W = laneCount<V>;
     using Pair = HalfFrame<DoubleFrame<V>>;
@@ -237,13 +166,14 @@ void PlateReverb3::splitBands (double* frames, int count) noexcept
     }
 }
 
-template <typename Isa, typename V, ModuleModel::NetworkInput input>
-void PlateReverb3::processRun (float* left, float* right, int count) noexcept
+template <typename Isa, ChannelShape shape>
+void PlateNetwork::run (const float* left, const float* right, double* wet, int count) noexcept
 {
-    constexpr int outputs = input == NetworkInput::mono ? 1 : 2;
+    using V = Shapes::Frame<shape>;
+    constexpr int outputs = Shapes::outputs<shape>;
     double* x = work.input.data();
 
-    takeInput<input> (left, right, x, count);
+    Shapes::takeInput<shape> (left, right, x, count);
 
     splitBands<Isa, V> (x, count);
     inputHighPass.highPass<V> (x, count);
@@ -271,18 +201,20 @@ void PlateReverb3::processRun (float* left, float* right, int count) noexcept
         });
     }
 
-    double* wet = work.wet.data();
     std::fill_n (wet, outputs * count, 0.0);
 
     for (size_t k = 0; k < 4; ++k)
     {
         ring.addTap<V, outputs> (k, layout.tapLeft[k], leftWeights[k], 0, wet, count);
 
-        if constexpr (input == NetworkInput::wide)
+        if constexpr (shape == ChannelShape::shared)
             ring.addTap<V, outputs> (k, layout.tapRight[k], rightWeights[k], 1, wet, count);
     }
 
     ring.finish<V> (count);
 
-    finishWet<input> (wet, wetScale, left, right, count);
+    for (int i = 0; i < outputs * count; ++i)
+        wet[i] *= wetScale;
 }
+
+template class NetworkModel<PlateNetwork>;

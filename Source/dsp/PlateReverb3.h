@@ -8,21 +8,20 @@
 #include "DelayingAllpassFilterS.h"
 #include "ModDelayingAllpassFilterS.h"
 #include "ModulatorBundle.h"
-#include "ModuleModel.h"
+#include "NetworkModel.h"
 #include "OnePoleV2.h"
 #include "RingStages.h"
 
 #include <array>
 
-/** The plate model. The input is split at 10 kHz: the band below runs through a
+/** The plate's network. The input is split at 10 kHz: the band below runs through a
     100-stage dispersive allpass cascade at a reduced rate, which smears each
     transient into a falling chirp as a metal plate does, and the band above is
     delayed to stay with it. The recombined signal is high-passed, diffused and fed
     to a ring of four stages (modulated allpass, two allpasses, tone low-pass, delay
     line). Lengths are primes scaled from 46 kHz. */
-class PlateReverb3 final : public ModuleModel
+struct PlateNetwork
 {
-public:
     struct Layout
     {
         std::array<int, 4> diffuser, loopModAllpass, loopDelay;
@@ -33,44 +32,50 @@ public:
 
     static Layout layoutFor (float sampleRate);
 
-    PlateReverb3();
+    template <typename F>
+    void forEachBlock (F&& f)
+    {
+        f (inputHighPass);
 
-    void setSampleRate (float newSampleRate) override;
-    void clear() override;
-    void initialise() override;
-    void update() override;
+        for (auto& b : diffuser) f (b);
+        for (auto& b : loopModAllpass) f (b);
+        for (auto& b : loopAllpass) f (b);
+        for (auto& b : loopDelay) f (b);
+        for (auto& b : loopLowPass) f (b);
 
-    const Layout& getLayout() const noexcept { return layout; }
-    int getDecimation() const noexcept { return decimation; }
-    int getDecimationMask() const noexcept { return decimationMask; }
-    const ChirpFractionalDelay& getHighBandDelay() const noexcept { return highBandDelay; }
+        f (controls);
+        f (dispersion);
+        f (highSplit1);
+        f (highSplit2);
+        f (lowSplit1);
+        f (lowSplit2);
+        f (highBandDelay);
+    }
 
-protected:
-    void processStereoSamples (float* left, float* right, int numSamples) override;
-    void processMonoSamples (float* samples, int numSamples) override;
-    void setReverbAmount (float value) override;
-    void setToneAmount (float value) override;
-    void applyFixedSettings() override;
-    void snapSmoothedValues() override;
-    void restFor (int numSamples) noexcept override;
+    int layOut (float sampleRate);
 
-private:
-    friend class ModuleModel; // runNetworks
+    void clearState() noexcept
+    {
+        ring.clear();
 
-    /** One run of the network on frames of V (double: one network, Lanes: two),
-        compiled for the instruction set Isa (see Simd.h). */
-    template <typename Isa, typename V, NetworkInput input>
-    void processRun (float* left, float* right, int count) noexcept;
+        // The first sample after a clear always runs the dispersion.
+        decimationCounter = 0;
+    }
+
+    /** Only the counter's place in its cycle matters: each sample masks it first. */
+    void skipState (juce::int64 numSamples) noexcept
+    {
+        decimationCounter = (int) ((decimationCounter + (numSamples & decimationMask)) & decimationMask);
+    }
+
+    template <typename Isa, ChannelShape shape>
+    void run (const float* left, const float* right, double* wet, int count) noexcept;
 
     /** The band split B(x) of the run's input frames, in place: nothing in it depends
         on the network, and the dispersion takes the run's reduced-rate samples in one
         pass. */
     template <typename Isa, typename V>
     void splitBands (double* frames, int count) noexcept;
-
-    /** Calls f on every building block of the model. */
-    template <typename F>
-    void forEachBlock (F&& f);
 
     OnePoleV2 inputHighPass;
     std::array<DelayingAllpassFilterS, 4> diffuser;
@@ -93,10 +98,34 @@ private:
     // A run's signals, a frame (one or two doubles) per sample.
     struct Work
     {
-        alignas (32) std::array<double, 2 * maxRunLength> input, reduced, highBand, wet;
+        alignas (32) std::array<double, 2 * maxRunLength> input, reduced, highBand;
         std::array<bool, maxRunLength> reducedStep;
         ModulatorBundle::Run controls;
     };
 
     Work work;
+};
+
+extern template class NetworkModel<PlateNetwork>;
+
+/** The plate model. */
+class PlateReverb3 final : public NetworkModel<PlateNetwork>
+{
+public:
+    using Layout = PlateNetwork::Layout;
+
+    static Layout layoutFor (float sampleRate) { return PlateNetwork::layoutFor (sampleRate); }
+
+    PlateReverb3();
+
+    const Layout& getLayout() const noexcept { return network.layout; }
+    int getDecimation() const noexcept { return network.decimation; }
+    int getDecimationMask() const noexcept { return network.decimationMask; }
+    const ChirpFractionalDelay& getHighBandDelay() const noexcept { return network.highBandDelay; }
+
+protected:
+    void setReverbAmount (float value) override;
+    void setToneAmount (float value) override;
+    void applyFixedSettings() override;
+    void snapSmoothedValues() override;
 };

@@ -10,7 +10,7 @@ constexpr double wetScale = (double) 0.475f;
 constexpr double tapWeight[4] = { (double) 0.8f, (double) 0.7f, (double) 0.6f, (double) 0.5f };
 } // namespace
 
-RoomReverb::Layout RoomReverb::layoutFor (float sampleRate)
+RoomNetwork::Layout RoomNetwork::layoutFor (float sampleRate)
 {
     const float r = sampleRate / 44100.0f;
     const auto P = [r] (int n) { return scaledPrime (r, n); };
@@ -31,45 +31,14 @@ RoomReverb::Layout RoomReverb::layoutFor (float sampleRate)
     return l;
 }
 
-template <typename F>
-void RoomReverb::forEachBlock (F&& f)
+RoomReverb::RoomReverb() : NetworkModel ("RoomReverb", standardSlots)
 {
-    f (inputHighPass);
-    f (inputLowPass);
-
-    for (auto* chain : { &diffuserA, &diffuserB, &loopAllpass })
-        for (auto& b : *chain)
-            f (b);
-
-    for (auto& b : loopModAllpass) f (b);
-
-    f (tapLineA);
-    f (tapLineB);
-
-    for (auto& b : loopDelay) f (b);
-    for (auto& b : loopLowPass) f (b);
-    for (auto& b : loopHighPass) f (b);
-
-    f (controls);
-}
-
-RoomReverb::RoomReverb() : ModuleModel ("RoomReverb", standardSlots)
-{
-    forEachBlock ([this] (auto& b) {
-        if constexpr (UsesMemory<std::decay_t<decltype (b)>>::value)
-            b.useMemory (memory);
-    });
-
     finishConstruction();
 }
 
-void RoomReverb::setSampleRate (float newSampleRate)
+int RoomNetwork::layOut (float sampleRate)
 {
-    ModuleModel::setSampleRate (newSampleRate);
-    forEachBlock ([newSampleRate] (DspBase& b) { b.setSampleRate (newSampleRate); });
-
-    memory.beginLayout();
-    layout = layoutFor (newSampleRate);
+    layout = layoutFor (sampleRate);
 
     for (size_t k = 0; k < 4; ++k)
     {
@@ -84,90 +53,54 @@ void RoomReverb::setSampleRate (float newSampleRate)
     tapLineB.setLength (layout.tapLineB);
 
     // A run is no longer than the lines it reads ahead or taps.
-    runLength = std::min ({ maxRunLength, layout.tapLineA, layout.tapLineB });
+    int longest = std::min (layout.tapLineA, layout.tapLineB);
 
     for (int length : layout.loopDelay)
-        runLength = std::min (runLength, length);
+        longest = std::min (longest, length);
 
-    runLength = std::max (runLength, 1);
-    memory.finishLayout();
-}
-
-void RoomReverb::clear()
-{
-    forEachBlock ([] (DspBase& b) { b.clear(); });
-    ring.clear();
-
-    ModuleModel::clear();
-}
-
-void RoomReverb::initialise()
-{
-    forEachBlock ([] (DspBase& b) { b.initialise(); });
-    ModuleModel::initialise();
-}
-
-void RoomReverb::update()
-{
-    forEachBlock ([] (DspBase& b) { b.update(); });
-    ModuleModel::update();
+    return longest;
 }
 
 void RoomReverb::applyFixedSettings()
 {
-    inputHighPass.setCutoff (100.0f);
-    inputLowPass.setCutoff (6000.0f);
+    auto& n = network;
+    n.inputHighPass.setCutoff (100.0f);
+    n.inputLowPass.setCutoff (6000.0f);
 
     for (size_t k = 0; k < 4; ++k)
     {
-        diffuserA[k].setGain (0.6f);
-        diffuserB[k].setGain (0.6f);
-        loopModAllpass[k].setGain (0.6f);
-        loopAllpass[k].setGain (0.5f);
-        loopLowPass[k].setCutoff (1000.0f);
-        loopHighPass[k].setCutoff (40.0f);
+        n.diffuserA[k].setGain (0.6f);
+        n.diffuserB[k].setGain (0.6f);
+        n.loopModAllpass[k].setGain (0.6f);
+        n.loopAllpass[k].setGain (0.5f);
+        n.loopLowPass[k].setCutoff (1000.0f);
+        n.loopHighPass[k].setCutoff (40.0f);
     }
 
-    controls.setFrequencies (0.4f, 0.4f, 0.5f, 0.5f);
+    n.controls.setFrequencies (0.4f, 0.4f, 0.5f, 0.5f);
 }
 
 void RoomReverb::setReverbAmount (float value)
 {
-    decay = ModelCurves::feedbackFor (value);
+    network.decay = ModelCurves::feedbackFor (value);
 }
 
 void RoomReverb::setToneAmount (float value)
 {
-    controls.setTarget (ModelCurves::reverbCurve (value));
-}
-
-void RoomReverb::restFor (int numSamples) noexcept
-{
-    ModuleModel::restFor (numSamples);
-    forEachBlock ([numSamples] (auto& b) { skipBlock (b, numSamples); });
+    network.controls.setTarget (ModelCurves::reverbCurve (value));
 }
 
 //==============================================================================
-void RoomReverb::processStereoSamples (float* left, float* right, int numSamples)
+template <typename Isa, ChannelShape shape>
+void RoomNetwork::run (const float* left, const float* right, double* wet, int count) noexcept
 {
-    runNetworks (*this, left, right, numSamples);
-}
-
-void RoomReverb::processMonoSamples (float* samples, int numSamples)
-{
-    runNetworks (*this, samples, nullptr, numSamples);
-}
-
-template <typename Isa, typename V, ModuleModel::NetworkInput input>
-void RoomReverb::processRun (float* left, float* right, int count) noexcept
-{
-    constexpr bool wide = input == NetworkInput::wide;
-    constexpr int outputs = input == NetworkInput::mono ? 1 : 2;
+    using V = Shapes::Frame<shape>;
+    constexpr bool wide = shape == ChannelShape::shared;
+    constexpr int outputs = Shapes::outputs<shape>;
     double* a = work.inputA.data();
     double* b = work.inputB.data();
-    double* wet = work.wet.data();
 
-    takeInput<input> (left, right, a, count);
+    Shapes::takeInput<shape> (left, right, a, count);
 
     inputHighPass.highPass<V> (a, count);
     inputLowPass.lowPass<V> (a, count);
@@ -234,5 +167,8 @@ void RoomReverb::processRun (float* left, float* right, int count) noexcept
 
     ring.finish<V> (count);
 
-    finishWet<input> (wet, wetScale, left, right, count);
+    for (int i = 0; i < outputs * count; ++i)
+        wet[i] *= wetScale;
 }
+
+template class NetworkModel<RoomNetwork>;

@@ -4,19 +4,18 @@
 #include "DelayingAllpassFilterS.h"
 #include "ModDelayingAllpassFilterS.h"
 #include "ModulatorBundle.h"
-#include "ModuleModel.h"
+#include "NetworkModel.h"
 #include "OnePoleV2.h"
 #include "RingStages.h"
 
 #include <array>
 
-/** The room model: a band-limited input, two chains of four diffusing allpasses and
-    a ring of four stages (modulated allpass, allpass, damping with tone, delay line).
-    Sixteen taps weighted 0.8, 0.7, 0.6 and 0.5 form the wet output. Every length is
-    a prime scaled from 44.1 kHz. */
-class RoomReverb final : public ModuleModel
+/** The room's network: a band-limited input, two chains of four diffusing allpasses
+    and a ring of four stages (modulated allpass, allpass, damping with tone, delay
+    line). Sixteen taps weighted 0.8, 0.7, 0.6 and 0.5 form the wet output. Every
+    length is a prime scaled from 44.1 kHz. */
+struct RoomNetwork
 {
-public:
     /** Every length and tap distance at one sample rate. */
     struct Layout
     {
@@ -27,36 +26,33 @@ public:
 
     static Layout layoutFor (float sampleRate);
 
-    RoomReverb();
-
-    void setSampleRate (float newSampleRate) override;
-    void clear() override;
-    void initialise() override;
-    void update() override;
-
-    float getDecay() const noexcept { return decay; }
-    float getToneTarget() const noexcept { return controls.getTarget(); }
-    const Layout& getLayout() const noexcept { return layout; }
-
-protected:
-    void processStereoSamples (float* left, float* right, int numSamples) override;
-    void processMonoSamples (float* samples, int numSamples) override;
-    void setReverbAmount (float value) override;
-    void setToneAmount (float value) override;
-    void applyFixedSettings() override;
-    void snapSmoothedValues() override { controls.snap(); }
-    void restFor (int numSamples) noexcept override;
-
-private:
-    friend class ModuleModel; // runNetworks
-
-    /** One run of the network on frames of V (double: one ring, Lanes: two). */
-    template <typename Isa, typename V, NetworkInput input>
-    void processRun (float* left, float* right, int count) noexcept;
-
-    /** Calls f on every building block of the model. */
     template <typename F>
-    void forEachBlock (F&& f);
+    void forEachBlock (F&& f)
+    {
+        f (inputHighPass);
+        f (inputLowPass);
+
+        for (auto* chain : { &diffuserA, &diffuserB, &loopAllpass })
+            for (auto& b : *chain)
+                f (b);
+
+        for (auto& b : loopModAllpass) f (b);
+
+        f (tapLineA);
+        f (tapLineB);
+
+        for (auto& b : loopDelay) f (b);
+        for (auto& b : loopLowPass) f (b);
+        for (auto& b : loopHighPass) f (b);
+
+        f (controls);
+    }
+
+    int layOut (float sampleRate);
+    void clearState() noexcept { ring.clear(); }
+
+    template <typename Isa, ChannelShape shape>
+    void run (const float* left, const float* right, double* wet, int count) noexcept;
 
     OnePoleV2 inputHighPass, inputLowPass;
     std::array<DelayingAllpassFilterS, 4> diffuserA, diffuserB;
@@ -75,9 +71,32 @@ private:
     // A run's signals, a frame (one or two doubles) per sample.
     struct Work
     {
-        alignas (32) std::array<double, 2 * maxRunLength> inputA, inputB, wet;
+        alignas (32) std::array<double, 2 * maxRunLength> inputA, inputB;
         ModulatorBundle::Run controls;
     };
 
     Work work;
+};
+
+extern template class NetworkModel<RoomNetwork>;
+
+/** The room model. */
+class RoomReverb final : public NetworkModel<RoomNetwork>
+{
+public:
+    using Layout = RoomNetwork::Layout;
+
+    static Layout layoutFor (float sampleRate) { return RoomNetwork::layoutFor (sampleRate); }
+
+    RoomReverb();
+
+    float getDecay() const noexcept { return network.decay; }
+    float getToneTarget() const noexcept { return network.controls.getTarget(); }
+    const Layout& getLayout() const noexcept { return network.layout; }
+
+protected:
+    void setReverbAmount (float value) override;
+    void setToneAmount (float value) override;
+    void applyFixedSettings() override;
+    void snapSmoothedValues() override { network.controls.snap(); }
 };

@@ -9,7 +9,7 @@ constexpr double wetScale = (double) 0.27f;
 constexpr double tapWeight[4] = { (double) 0.8f, (double) 1.5f, (double) 1.1f, 1.0 };
 } // namespace
 
-ShimmerReverb::Layout ShimmerReverb::layoutFor (float sampleRate)
+ShimmerNetwork::Layout ShimmerNetwork::layoutFor (float sampleRate)
 {
     const float r = sampleRate * 2.0f / 46000.0f;
     const auto P = [r] (int n) { return scaledPrime (r, n); };
@@ -24,43 +24,18 @@ ShimmerReverb::Layout ShimmerReverb::layoutFor (float sampleRate)
     return l;
 }
 
-template <typename F>
-void ShimmerReverb::forEachBlock (F&& f)
-{
-    for (auto& b : diffuser) f (b);
-    for (auto& b : loopModAllpass) f (b);
-    for (auto& b : loopAllpass) f (b);
-    for (auto& b : loopDelay) f (b);
-    for (auto& b : toneHighPass) f (b);
-    for (auto& b : toneLowPass) f (b);
-
-    f (shifter);
-    f (dcBlocker);
-    f (controls);
-}
-
-ShimmerReverb::ShimmerReverb() : ModuleModel ("ShimmerReverb", standardSlots)
+ShimmerReverb::ShimmerReverb() : NetworkModel ("ShimmerReverb", standardSlots)
 {
     // prepare() starts from the memory as it is: the processor resets first anyway.
     clearsOnPrepare = false;
 
-    forEachBlock ([this] (auto& b) {
-        if constexpr (UsesMemory<std::decay_t<decltype (b)>>::value)
-            b.useMemory (memory);
-    });
-
     finishConstruction();
 }
 
-void ShimmerReverb::setSampleRate (float fs)
+int ShimmerNetwork::layOut (float sampleRate)
 {
-    ModuleModel::setSampleRate (fs);
-
-    // The shifter lays out its memory with its rate.
-    memory.beginLayout();
-    forEachBlock ([fs] (DspBase& b) { b.setSampleRate (fs); });
-    layout = layoutFor (fs);
-    runLength = maxRunLength;
+    layout = layoutFor (sampleRate);
+    int longest = maxRunLength;
 
     for (size_t k = 0; k < 4; ++k)
     {
@@ -68,82 +43,47 @@ void ShimmerReverb::setSampleRate (float fs)
         loopModAllpass[k].setLength (layout.loopModAllpass[k], layout.modDepth);
         loopAllpass[k].setLength (layout.loopAllpass[k]);
         loopDelay[k].setLength (layout.loopDelay[k]);
-        runLength = std::min (runLength, layout.loopDelay[k]); // whose outputs a run reads ahead
+        longest = std::min (longest, layout.loopDelay[k]); // whose outputs a run reads ahead
     }
 
-    runLength = std::max (runLength, 1);
-    memory.finishLayout();
-}
-
-void ShimmerReverb::clear()
-{
-    forEachBlock ([] (DspBase& b) { b.clear(); });
-    ring.clear();
-
-    ModuleModel::clear();
-}
-
-void ShimmerReverb::initialise()
-{
-    forEachBlock ([] (DspBase& b) { b.initialise(); });
-    ModuleModel::initialise();
-}
-
-void ShimmerReverb::update()
-{
-    forEachBlock ([] (DspBase& b) { b.update(); });
-    ModuleModel::update();
+    return longest;
 }
 
 void ShimmerReverb::applyFixedSettings()
 {
-    for (auto& b : diffuser) b.setGain (0.5f);
-    for (auto& b : loopModAllpass) b.setGain (0.6f);
-    for (auto& b : loopAllpass) b.setGain (0.6f);
-    for (auto& b : toneHighPass) b.setCutoff (70.0f);
-    for (auto& b : toneLowPass) b.setCutoff (4000.0f);
+    auto& n = network;
 
-    controls.setFrequencies (0.4f, 0.4f, 0.5f, 0.5f);
+    for (auto& b : n.diffuser) b.setGain (0.5f);
+    for (auto& b : n.loopModAllpass) b.setGain (0.6f);
+    for (auto& b : n.loopAllpass) b.setGain (0.6f);
+    for (auto& b : n.toneHighPass) b.setCutoff (70.0f);
+    for (auto& b : n.toneLowPass) b.setCutoff (4000.0f);
 
-    shifter.setSemitones (12.0f);
-    shifter.setFineTune (0.5f);
-    shifter.setDelayTime (0.075f);
-    shifter.setFeedback (0.25f);
-    dcBlocker.setCutoff (dcBlockHz);
+    n.controls.setFrequencies (0.4f, 0.4f, 0.5f, 0.5f);
+
+    n.shifter.setSemitones (12.0f);
+    n.shifter.setFineTune (0.5f);
+    n.shifter.setDelayTime (0.075f);
+    n.shifter.setFeedback (0.25f);
+    n.dcBlocker.setCutoff (dcBlockHz);
 }
 
 void ShimmerReverb::setReverbAmount (float value)
 {
-    feedback = ModelCurves::feedbackFor (value);
-}
-
-void ShimmerReverb::restFor (int numSamples) noexcept
-{
-    ModuleModel::restFor (numSamples);
-    forEachBlock ([numSamples] (auto& b) { skipBlock (b, numSamples); });
+    network.feedback = ModelCurves::feedbackFor (value);
 }
 
 //==============================================================================
-void ShimmerReverb::processStereoSamples (float* left, float* right, int numSamples)
+template <typename Isa, ChannelShape shape>
+void ShimmerNetwork::run (const float* left, const float* right, double* wet, int count) noexcept
 {
-    runNetworks (*this, left, right, numSamples);
-}
-
-void ShimmerReverb::processMonoSamples (float* samples, int numSamples)
-{
-    runNetworks (*this, samples, nullptr, numSamples);
-}
-
-template <typename Isa, typename V, ModuleModel::NetworkInput input>
-void ShimmerReverb::processRun (float* left, float* right, int count) noexcept
-{
+    using V = Shapes::Frame<shape>;
     constexpr int W = laneCount<V>;
-    constexpr int outputs = input == NetworkInput::mono ? 1 : 2;
+    constexpr int outputs = Shapes::outputs<shape>;
     double* x = work.input.data();
     double* s = work.shifted.data();
-    double* wet = work.wet.data();
 
-    takeInput<input> (left, right, x, count);
+    Shapes::takeInput<shape> (left, right, x, count);
 
     // The input joined by its copy an octave up, freed of DC.
     shifter.process<V> (x, s, count);
@@ -180,11 +120,14 @@ void ShimmerReverb::processRun (float* left, float* right, int count) noexcept
     {
         ring.addTap<V, outputs> (k, layout.outTap[k], tapWeight[k], 0, wet, count);
 
-        if constexpr (input == NetworkInput::wide)
+        if constexpr (shape == ChannelShape::shared)
             ring.addTap<V, outputs> (k, layout.outTap[k + 4], tapWeight[k], 1, wet, count);
     }
 
     ring.finish<V> (count);
 
-    finishWet<input> (wet, wetScale, left, right, count);
+    for (int i = 0; i < outputs * count; ++i)
+        wet[i] *= wetScale;
 }
+
+template class NetworkModel<ShimmerNetwork>;

@@ -89,7 +89,7 @@ int highLineLength (int lowLength) noexcept
 }
 } // namespace
 
-SpringReverb::Layout SpringReverb::layoutFor (float fs)
+SpringNetwork::Layout SpringNetwork::layoutFor (float fs)
 {
     const auto rate = reducedRateFor (fs);
     Layout l {};
@@ -114,40 +114,8 @@ SpringReverb::Layout SpringReverb::layoutFor (float fs)
     return l;
 }
 
-template <typename F>
-void SpringReverb::forEachBlock (F&& f)
+void SpringNetwork::makeNoise()
 {
-    f (lowCascade);
-    f (highCascade);
-    f (bypassDelay1);
-    f (bypassDelay2);
-    f (modulator1);
-    f (modulator2);
-    f (lowLine1);
-    f (lowLine2);
-    f (highLine1);
-    f (highLine2);
-    f (bypassHighIn);
-    f (bypassHighOut);
-    f (cascadeLowIn);
-    f (cascadeLowOut);
-    f (toneFilter);
-    f (inputHighPass);
-    f (lowHighPass);
-    f (highHighPass);
-    f (chirpEq);
-    f (outputLowPass);
-    f (decimFilterIn);
-    f (decimFilterOut);
-    f (overIn);
-    f (overUp);
-    f (overDown);
-    f (overOut);
-}
-
-SpringReverb::SpringReverb() : ModuleModel ("SpringReverb", standardSlots)
-{
-    // The noise walk of all four lines, and where each starts.
     NoiseGenerator generator;
 
     for (auto& value : noiseTable)
@@ -161,28 +129,17 @@ SpringReverb::SpringReverb() : ModuleModel ("SpringReverb", standardSlots)
         noiseStarts[i] = juce::jlimit (0, noiseTableSize - 1, (int) scaled);
         lines[i]->setNoiseTable (noiseTable.data(), noiseStarts[i]);
     }
+}
 
-    forEachBlock ([this] (auto& b) {
-        if constexpr (UsesMemory<std::decay_t<decltype (b)>>::value)
-            b.useMemory (memory);
-    });
-
-    inputBuffer.useMemory (memory);
-
-    // Changing "StereoOn" keeps the springs ringing: the next block only reads other taps.
-    clearsOnStereoChange = false;
-
-    // Memory from the start, so that a spring used before its owner sets the rate
-    // reads silence instead of nothing.
-    SpringReverb::setSampleRate (sampleRate);
+SpringReverb::SpringReverb() : NetworkModel ("SpringReverb", standardSlots)
+{
+    network.makeNoise();
+    network.inputBuffer.useMemory (memory);
     finishConstruction();
 }
 
-void SpringReverb::setSampleRate (float fs)
+int SpringNetwork::layOut (float fs)
 {
-    ModuleModel::setSampleRate (fs);
-    forEachBlock ([fs] (DspBase& b) { b.setSampleRate (fs); });
-
     const auto setting = reducedRateFor (fs);
     lowFactor = setting.lowFactor;
     lowLimit = setting.lowLimit;
@@ -197,7 +154,6 @@ void SpringReverb::setSampleRate (float fs)
 
     // Memory for what this rate's lengths and taps reach, and no more.
     const auto l = layoutFor (fs);
-    memory.beginLayout();
 
     for (size_t i = 0; i < 2; ++i)
     {
@@ -211,49 +167,48 @@ void SpringReverb::setSampleRate (float fs)
     // A run's new input must not land where its own taps read.
     inputMask = inputBuffer.allocatePowerOfTwo (longestTap + maxRunLength + 1) - 1;
     inputIndex = 0;
-    memory.finishLayout();
     rateLayout = l;
+
+    // The run length follows the lines' lengths, which prepare() designs.
+    return maxRunLength;
 }
 
-void SpringReverb::clear()
+void SpringNetwork::clearState() noexcept
 {
-    forEachBlock ([] (DspBase& b) { b.clear(); });
-
     inputIndex = 0;
     lowCounter = highCounter = 0;
 
     for (auto* state : { &highReturn, &lowReturn, &coupling })
         std::fill (std::begin (*state), std::end (*state), 0.0);
-
-    ModuleModel::clear();
 }
 
-void SpringReverb::initialise()
+void SpringNetwork::skipState (juce::int64 numSamples) noexcept
 {
-    forEachBlock ([] (DspBase& b) { b.initialise(); });
-    ModuleModel::initialise();
-}
+    // The counters' places in their cycles; the low sections count twice a sample
+    // when they run oversampled.
+    highCounter = (int) ((highCounter + (numSamples & highMask)) & highMask);
+    lowCounter = (int) ((lowCounter + numSamples * (oversampled ? 2 : 1)) % (lowLimit + 1));
+    inputIndex = (int) ((inputIndex + (numSamples & inputMask)) & inputMask);
 
-void SpringReverb::update()
-{
-    forEachBlock ([] (DspBase& b) { b.update(); });
-    ModuleModel::update();
+    // The LFOs step without a glide here.
+    modulator1.skipWithoutGlide (numSamples);
+    modulator2.skipWithoutGlide (numSamples);
 }
 
 //==============================================================================
 void SpringReverb::setReverbAmount (float v)
 {
-    reverbAmount = std::log (1.0f + 80.0f * v) / std::log (81.0f);
-    feedback = reverbAmount * -0.815f;
+    network.reverbAmount = std::log (1.0f + 80.0f * v) / std::log (81.0f);
+    network.feedback = network.reverbAmount * -0.815f;
 }
 
 void SpringReverb::setToneAmount (float v)
 {
-    toneAmount = std::log (1.0f + 4.445f * v) / std::log (5.445f);
-    applyToneSettings();
+    network.toneAmount = std::log (1.0f + 4.445f * v) / std::log (5.445f);
+    network.applyToneSettings();
 }
 
-void SpringReverb::applyToneSettings() noexcept
+void SpringNetwork::applyToneSettings() noexcept
 {
     const float gainDb = juce::jlimit (-20.0f, 20.0f, (1.0f - toneAmount) * -6.0f);
     toneFilter.setHighShelf (1000.0f, 0.49497f, gainDb);
@@ -261,18 +216,17 @@ void SpringReverb::applyToneSettings() noexcept
 
 void SpringReverb::toneChanged()
 {
-    toneFilter.update();
+    network.toneFilter.update();
 }
 
 void SpringReverb::snapSmoothedValues()
 {
-    feedback = reverbAmount * -0.815f;
-    applyToneSettings();
+    network.feedback = network.reverbAmount * -0.815f;
+    network.applyToneSettings();
 }
 
-void SpringReverb::designSpring (int spring)
+void SpringNetwork::designSpring (int spring, float fs)
 {
-    const float fs = sampleRate;
     auto& low = spring == 0 ? lowLine1 : lowLine2;
     auto& high = spring == 0 ? highLine1 : highLine2;
     auto& bypass = spring == 0 ? bypassDelay1 : bypassDelay2;
@@ -284,19 +238,20 @@ void SpringReverb::designSpring (int spring)
 
 void SpringReverb::applyFixedSettings()
 {
+    auto& n = network;
     const float fs = sampleRate;
 
-    chirpEq.setTransitionFrequency (transitionHz);
+    n.chirpEq.setTransitionFrequency (transitionHz);
 
     // The cascades take each spring's coefficient per lane as they run.
-    lowCascade.setStages (100.0f);
-    highCascade.setStages (100.0f);
+    n.lowCascade.setStages (100.0f);
+    n.highCascade.setStages (100.0f);
 
-    designSpring (0);
-    designSpring (1);
+    n.designSpring (0, fs);
+    n.designSpring (1, fs);
 
     const auto& depths = depthsByBand[RateBands::coefficientSet (fs)];
-    ChirpDelayLine* lines[] = { &lowLine1, &lowLine2, &highLine1, &highLine2 };
+    ChirpDelayLine* lines[] = { &n.lowLine1, &n.lowLine2, &n.highLine1, &n.highLine2 };
 
     for (size_t i = 0; i < 4; ++i)
     {
@@ -305,151 +260,99 @@ void SpringReverb::applyFixedSettings()
         lines[i]->setRippleCount (0.5f);
     }
 
-    for (auto* line : { &lowLine1, &highLine1 })
+    for (auto* line : { &n.lowLine1, &n.highLine1 })
     {
         line->setRippleGain (0.096875f);
         line->setEchoGain (0.086249f);
     }
 
-    for (auto* line : { &lowLine2, &highLine2 })
+    for (auto* line : { &n.lowLine2, &n.highLine2 })
     {
         line->setRippleGain (0.090625f);
         line->setEchoGain (0.095833f);
     }
 
-    const auto& l = rateLayout;
-    tapLow1 = l.tapLow1;
-    tapHigh1 = l.tapHigh1;
-    tapLow2 = l.tapLow2;
-    tapHigh2 = l.tapHigh2;
-    tapLow1Wide = l.tapLow1Wide;
-    tapHigh1Wide = l.tapHigh1Wide;
-    tapLow2Wide = l.tapLow2Wide;
-    tapHigh2Wide = l.tapHigh2Wide;
+    const auto& l = n.rateLayout;
+    n.tapLow1 = l.tapLow1;
+    n.tapHigh1 = l.tapHigh1;
+    n.tapLow2 = l.tapLow2;
+    n.tapHigh2 = l.tapHigh2;
+    n.tapLow1Wide = l.tapLow1Wide;
+    n.tapHigh1Wide = l.tapHigh1Wide;
+    n.tapLow2Wide = l.tapLow2Wide;
+    n.tapHigh2Wide = l.tapHigh2Wide;
 
-    const int shortestTap = juce::jmin (juce::jmin (tapLow1, tapLow2, tapHigh1, tapHigh2),
-                                        juce::jmin (tapLow1Wide, tapLow2Wide, tapHigh1Wide, tapHigh2Wide));
-    runLength = juce::jmin (maxRunLength, shortestTap, juce::jmin (lowLine1.getLookahead(), lowLine2.getLookahead()),
-                            juce::jmin (highLine1.getLookahead(), highLine2.getLookahead()));
+    const int shortestTap = juce::jmin (juce::jmin (n.tapLow1, n.tapLow2, n.tapHigh1, n.tapHigh2),
+                                        juce::jmin (n.tapLow1Wide, n.tapLow2Wide, n.tapHigh1Wide, n.tapHigh2Wide));
+    runLength = juce::jmin (maxRunLength, shortestTap, juce::jmin (n.lowLine1.getLookahead(), n.lowLine2.getLookahead()),
+                            juce::jmin (n.highLine1.getLookahead(), n.highLine2.getLookahead()));
     runLength = juce::jmax (1, runLength);
 
-    modulator1.setFrequency (2.1f);
-    modulator2.setFrequency (1.7f);
+    n.modulator1.setFrequency (2.1f);
+    n.modulator2.setFrequency (1.7f);
 
-    chirpEq.setPeakFrequency (135.0f);
-    chirpEq.setBandwidth (1500.0f);
-    lowHighPass.setCutoff (40.0f);
-    highHighPass.setCutoff (4200.0f);
-    inputHighPass.setCutoff (135.0f);
+    n.chirpEq.setPeakFrequency (135.0f);
+    n.chirpEq.setBandwidth (1500.0f);
+    n.lowHighPass.setCutoff (40.0f);
+    n.highHighPass.setCutoff (4200.0f);
+    n.inputHighPass.setCutoff (135.0f);
 }
 
 SpringReverb::Layout SpringReverb::getLayout() const noexcept
 {
+    const auto& n = network;
+
     // clang-format off
-    return { { lowLine1.getLength(), lowLine2.getLength() },
-             { highLine1.getLength(), highLine2.getLength() },
-             { bypassDelay1.getDelaySamples(), bypassDelay2.getDelaySamples() },
-             tapLow1, tapLow2, tapHigh1, tapHigh2, tapLow1Wide, tapLow2Wide, tapHigh1Wide, tapHigh2Wide };
+    return { { n.lowLine1.getLength(), n.lowLine2.getLength() },
+             { n.highLine1.getLength(), n.highLine2.getLength() },
+             { n.bypassDelay1.getDelaySamples(), n.bypassDelay2.getDelaySamples() },
+             n.tapLow1, n.tapLow2, n.tapHigh1, n.tapHigh2, n.tapLow1Wide, n.tapLow2Wide, n.tapHigh1Wide, n.tapHigh2Wide };
     // clang-format on
 }
 
-void SpringReverb::restFor (int numSamples) noexcept
-{
-    ModuleModel::restFor (numSamples);
-
-    // The counters' places in their cycles; the low sections count twice a sample
-    // when they run oversampled.
-    highCounter = (highCounter + numSamples) & highMask;
-    lowCounter = (int) (((juce::int64) lowCounter + (juce::int64) numSamples * (oversampled ? 2 : 1)) % (lowLimit + 1));
-    inputIndex = (inputIndex + numSamples) & inputMask;
-
-    // The write positions and noise walks; the LFOs step without a glide here.
-    forEachBlock ([numSamples] (auto& b) { skipBlock (b, numSamples); });
-    modulator1.skipWithoutGlide (numSamples);
-    modulator2.skipWithoutGlide (numSamples);
-}
-
 //==============================================================================
-void SpringReverb::processStereoSamples (float* left, float* right, int numSamples)
+namespace
 {
-    ChirpDelayLine::catchUpNoise<4> ({ &lowLine1, &lowLine2, &highLine1, &highLine2 });
-
-    const auto run = [&] (auto wide, auto oversampledBand) {
-        forEachRun (numSamples, [&] (auto isa, int start, int count) {
-            processRun<decltype (isa), Lanes4, decltype (wide)::value, decltype (oversampledBand)::value> (left + start, right + start, count);
-        });
-    };
-
-    if (stereoOn)
-    {
-        if (oversampled)
-            run (std::true_type {}, std::true_type {});
-        else
-            run (std::true_type {}, std::false_type {});
-    }
-    else
-    {
-        if (oversampled)
-            run (std::false_type {}, std::true_type {});
-        else
-            run (std::false_type {}, std::false_type {});
-    }
+template <typename V>
+V loadFrame (const double* frames, int n) noexcept
+{
+    return LaneAccess::load<V> (frames + n * laneCount<V>);
 }
 
-void SpringReverb::processMonoSamples (float* samples, int numSamples)
+template <typename V>
+void storeFrame (double* frames, int n, V value) noexcept
 {
-    ChirpDelayLine::catchUpNoise<4> ({ &lowLine1, &lowLine2, &highLine1, &highLine2 });
-
-    if (oversampled)
-        forEachRun (numSamples, [&] (auto isa, int start, int count) { processRun<decltype (isa), Lanes, false, true> (samples + start, nullptr, count); });
-    else
-        forEachRun (numSamples, [&] (auto isa, int start, int count) { processRun<decltype (isa), Lanes, false, false> (samples + start, nullptr, count); });
+    LaneAccess::store (frames + n * laneCount<V>, value);
 }
 
-template <typename Isa, typename V, bool wide, bool oversampledBand>
-void SpringReverb::processRun (float* left, float* right, int count) noexcept
+/** A frame holding one value for spring 1's lanes and another for spring 2's. */
+template <typename V>
+V perSpring (double first, double second) noexcept
 {
-    // A frame: spring 1's channels, then spring 2's.
     using Half = HalfFrame<V>;
     using H = typename Half::Type;
-    constexpr int W = laneCount<V>;
-    constexpr int channels = W / 2;
+    return Half::join (LaneAccess::splat<H> (first), LaneAccess::splat<H> (second));
+}
+} // namespace
 
-    auto& s = work;
-    const double g = (double) feedback;
-    const double k = oversampledBand ? (double) 0.5f : (double) 0.65f;
-
-    const auto load = [] (const double* frames, int n) { return LaneAccess::load<V> (frames + n * W); };
-    const auto store = [] (double* frames, int n, V value) { LaneAccess::store (frames + n * W, value); };
-    const auto perSpring = [] (double first, double second) {
-        return Half::join (LaneAccess::splat<H> (first), LaneAccess::splat<H> (second));
-    };
-
-    // Each lane's input taps, channel and recirculation sign. With StereoOn the
-    // lanes read their own taps and signs.
-    struct Taps
-    {
-        std::array<int, 4> high, low, channel;
-    };
-
+template <ChannelShape shape>
+SpringNetwork::Taps SpringNetwork::tapsFor (double gain, Frame<shape>& signedGain) const noexcept
+{
     Taps taps {};
-    V signedGain = LaneAccess::splat<V> (g);
+    signedGain = LaneAccess::splat<Frame<shape>> (gain);
 
-    if constexpr (channels == 2)
+    if constexpr (shape == ChannelShape::shared)
     {
         taps.channel = { 0, 1, 0, 1 };
-
-        if constexpr (wide)
-        {
-            taps.high = { tapHigh1Wide, tapHigh1, tapHigh2, tapHigh2Wide };
-            taps.low = { tapLow1Wide, tapLow1, tapLow2, tapLow2Wide };
-            signedGain = V { g, -g, -g, g };
-        }
-        else
-        {
-            taps.high = { tapHigh1, tapHigh1, tapHigh2, tapHigh2 };
-            taps.low = { tapLow1, tapLow1, tapLow2, tapLow2 };
-        }
+        taps.high = { tapHigh1Wide, tapHigh1, tapHigh2, tapHigh2Wide };
+        taps.low = { tapLow1Wide, tapLow1, tapLow2, tapLow2Wide };
+        signedGain = Frame<shape> { gain, -gain, -gain, gain };
+    }
+    else if constexpr (shape == ChannelShape::perChannel)
+    {
+        taps.channel = { 0, 1, 0, 1 };
+        taps.high = { tapHigh1, tapHigh1, tapHigh2, tapHigh2 };
+        taps.low = { tapLow1, tapLow1, tapLow2, tapLow2 };
     }
     else
     {
@@ -458,29 +361,56 @@ void SpringReverb::processRun (float* left, float* right, int count) noexcept
         taps.low = { tapLow1, tapLow2 };
     }
 
-    const auto tapsAt = [this, &taps] (int i, const std::array<int, 4>& distances) {
-        const int n = (inputIndex + i) & inputMask;
-        V v {};
+    return taps;
+}
 
-        for (int lane = 0; lane < W; ++lane)
-        {
-            const double* channel = taps.channel[(size_t) lane] == 0 ? inputBuffer.left : inputBuffer.right;
-            v[lane] = channel[(n - distances[(size_t) lane]) & inputMask];
-        }
+template <typename V>
+V SpringNetwork::inputAt (const Taps& taps, int i, const std::array<int, 4>& distances) const noexcept
+{
+    const int n = (inputIndex + i) & inputMask;
+    V v {};
 
-        return v;
-    };
+    for (int lane = 0; lane < laneCount<V>; ++lane)
+    {
+        const double* channel = taps.channel[(size_t) lane] == 0 ? inputBuffer.left : inputBuffer.right;
+        v[lane] = channel[(n - distances[(size_t) lane]) & inputMask];
+    }
 
-    // The modulation and the high-passed input of the whole run: the taps reach
-    // further back than the run is long, so they read only earlier input.
+    return v;
+}
+
+template <typename Isa, ChannelShape shape>
+void SpringNetwork::run (const float* left, const float* right, double* wet, int count) noexcept
+{
+    using V = Frame<shape>;
+
+    // A rest leaves the lines' noise walks behind: they catch up side by side.
+    ChirpDelayLine::catchUpNoise<4> ({ &lowLine1, &lowLine2, &highLine1, &highLine2 });
+
+    V signedGain;
+    const Taps taps = tapsFor<shape> ((double) feedback, signedGain);
+
+    takeInput<V> (left, right, count);
+    highSection<Isa, V> (taps, signedGain, count);
+
+    if (oversampled)
+        output<V, true> (wet, lowSection<Isa, V, true> (taps, signedGain, count), count);
+    else
+        output<V, false> (wet, lowSection<Isa, V, false> (taps, signedGain, count), count);
+}
+
+template <typename V>
+void SpringNetwork::takeInput (const float* left, const float* right, int count) noexcept
+{
+    // The taps reach further back than the run is long, so they read only earlier input.
     for (int i = 0; i < count; ++i)
     {
-        s.m1[(size_t) i] = modulator1.nextValue();
-        s.m2[(size_t) i] = modulator2.nextValue();
+        work.m1[(size_t) i] = modulator1.nextValue();
+        work.m2[(size_t) i] = modulator2.nextValue();
 
         const int n = (inputIndex + i) & inputMask;
 
-        if constexpr (channels == 2)
+        if constexpr (laneCount<V> == 4)
         {
             const Lanes h = inputHighPass.highPass (Lanes { (double) left[i], (double) right[i] });
             inputBuffer.left[n] = -h[0];
@@ -491,17 +421,24 @@ void SpringReverb::processRun (float* left, float* right, int count) noexcept
             inputBuffer.left[n] = -inputHighPass.highPass ((double) left[i]);
         }
     }
+}
 
-    double* line = s.line.data();
-    double* high = s.high.data();
-    double* low = s.low.data();
-    double* reduced = s.reduced.data();
+template <typename Isa, typename V>
+void SpringNetwork::highSection (const Taps& taps, V signedGain, int count) noexcept
+{
+    using Half = HalfFrame<V>;
+    using H = typename Half::Type;
+    constexpr int W = laneCount<V>;
+    constexpr int channels = W / 2;
+    double* line = work.line.data();
+    double* high = work.high.data();
+    double* reduced = work.reduced.data();
 
-    //==============================================================================
-    // High sections: the recirculation the run hears is already in the lines.
-    highLine1.readAhead<H> (s.m1.data(), line, W, count);
-    highLine2.readAhead<H> (s.m2.data(), line + channels, W, count);
+    highLine1.readAhead<H> (work.m1.data(), line, W, count);
+    highLine2.readAhead<H> (work.m2.data(), line + channels, W, count);
 
+    // Into the reduced rate: the band below 10 kHz is collected for the cascade, the
+    // band above goes around it, delayed to stay with it.
     const int highCounterAtStart = highCounter;
     int r = 0;
 
@@ -514,8 +451,8 @@ void SpringReverb::processRun (float* left, float* right, int count) noexcept
 
         for (int i = 0; i < count; ++i)
         {
-            V w = tapsAt (i, taps.high) + signedGain * previous;
-            previous = load (line, i);
+            V w = inputAt<V> (taps, i, taps.high) + signedGain * previous;
+            previous = loadFrame<V> (line, i);
 
             w = highPass.highPass (w);
             V z = w;
@@ -524,20 +461,20 @@ void SpringReverb::processRun (float* left, float* right, int count) noexcept
             highCounter &= highMask;
 
             if (highCounter == 0)
-                store (reduced, r++, w);
+                storeFrame (reduced, r++, w);
 
             ++highCounter;
 
-            // The band above 10 kHz goes around the cascade, delayed to stay with it.
             z = bypassOut.step (bypassIn.step (z));
-            store (high, i, Half::join (bypass1.step (Half::first (z)), bypass2.step (Half::second (z))));
+            storeFrame (high, i, Half::join (bypass1.step (Half::first (z)), bypass2.step (Half::second (z))));
         }
 
         LaneAccess::store (highReturn, previous);
-    }
+    } // the Running filters hand their state back here
 
-    highCascade.processBlock<V, Isa> (reduced, r, perSpring ((double) springs[0].bypassCoefficient, (double) springs[1].bypassCoefficient));
+    highCascade.processBlock<V, Isa> (reduced, r, perSpring<V> ((double) springs[0].bypassCoefficient, (double) springs[1].bypassCoefficient));
 
+    // Back at the full rate, added to the band that went around.
     {
         const double gain = (double) highFactor;
         int counter = highCounterAtStart;
@@ -550,34 +487,44 @@ void SpringReverb::processRun (float* left, float* right, int count) noexcept
             counter &= highMask;
 
             if (counter == 0)
-                w = load (reduced, r++) * gain;
+                w = loadFrame<V> (reduced, r++) * gain;
 
             ++counter;
-            store (high, i, lowOut.step (w) + load (high, i));
+            storeFrame (high, i, lowOut.step (w) + loadFrame<V> (high, i));
         }
     }
 
     highLine1.writeAhead<H> (high, W, count);
     highLine2.writeAhead<H> (high + channels, W, count);
+}
 
-    //==============================================================================
-    // Low sections: each sample hears the high sums of the sample before (the coupling).
-    lowLine1.readAhead<H> (s.m1.data(), line, W, count);
-    lowLine2.readAhead<H> (s.m2.data(), line + channels, W, count);
+template <typename Isa, typename V, bool oversampledBand>
+int SpringNetwork::lowSection (const Taps& taps, V signedGain, int count) noexcept
+{
+    using H = typename HalfFrame<V>::Type;
+    constexpr int W = laneCount<V>;
+    constexpr int channels = W / 2;
+    double* line = work.line.data();
+    double* high = work.high.data();
+    double* reduced = work.reduced.data();
+
+    // Each sample hears the high sums of the sample before (the coupling).
+    lowLine1.readAhead<H> (work.m1.data(), line, W, count);
+    lowLine2.readAhead<H> (work.m2.data(), line + channels, W, count);
 
     {
         BiquadFilter::Running<V> tone (toneFilter);
 
         for (int i = 0; i < count; ++i)
-            store (line, i, tone.step (load (line, i)));
+            storeFrame (line, i, tone.step (loadFrame<V> (line, i)));
     }
 
     const int lowCounterAtStart = lowCounter;
-    r = 0;
+    int r = 0;
 
     const auto collect = [&] (V u) {
         if (lowCounter == 0)
-            store (reduced, r++, u);
+            storeFrame (reduced, r++, u);
 
         lowCounter = lowCounter < lowLimit ? lowCounter + 1 : 0;
     };
@@ -591,9 +538,9 @@ void SpringReverb::processRun (float* left, float* right, int count) noexcept
 
         for (int i = 0; i < count; ++i)
         {
-            V u = couplingGain * coupled + tapsAt (i, taps.low) + signedGain * previous;
-            coupled = load (high, i);
-            previous = load (line, i);
+            V u = couplingGain * coupled + inputAt<V> (taps, i, taps.low) + signedGain * previous;
+            coupled = loadFrame<V> (high, i);
+            previous = loadFrame<V> (line, i);
 
             u = highPass.highPass (u);
 
@@ -613,56 +560,71 @@ void SpringReverb::processRun (float* left, float* right, int count) noexcept
 
         LaneAccess::store (lowReturn, previous);
         LaneAccess::store (coupling, coupled);
-    }
+    } // the Running filters hand their state back here
 
-    lowCascade.processBlock<V, Isa> (reduced, r, perSpring ((double) springs[0].cascadeCoefficient, (double) springs[1].cascadeCoefficient));
+    lowCascade.processBlock<V, Isa> (reduced, r, perSpring<V> ((double) springs[0].cascadeCoefficient, (double) springs[1].cascadeCoefficient));
+    return lowCounterAtStart;
+}
+
+template <typename V, bool oversampledBand>
+void SpringNetwork::output (double* wet, int lowCounterAtStart, int count) noexcept
+{
+    using Half = HalfFrame<V>;
+    using H = typename Half::Type;
+    constexpr int W = laneCount<V>;
+    constexpr int channels = W / 2;
+    const double k = oversampledBand ? (double) 0.5f : (double) 0.65f;
+    double* high = work.high.data();
+    double* low = work.low.data();
+    const double* reduced = work.reduced.data();
 
     int counter = lowCounterAtStart;
-    r = 0;
+    int r = 0;
 
     const auto expand = [&] {
         V u {};
 
         if (counter == 0)
-            u = load (reduced, r++) * (double) lowFactor;
+            u = loadFrame<V> (reduced, r++) * (double) lowFactor;
 
         counter = counter < lowLimit ? counter + 1 : 0;
         return u;
     };
 
-    double* wet = s.wet.data();
-    typename ChirpDownSampleFilter::template Running<V> decimation (decimFilterOut);
-    typename LP4k2_6P::template Running<V> down (overDown), out (overOut);
-    typename SpringLowpassFilter::template Running<H> outputFilter (outputLowPass);
-
-    for (int i = 0; i < count; ++i)
     {
-        V u;
+        typename ChirpDownSampleFilter::template Running<V> decimation (decimFilterOut);
+        typename LP4k2_6P::template Running<V> down (overDown), out (overOut);
+        typename SpringLowpassFilter::template Running<H> outputFilter (outputLowPass);
 
-        if constexpr (! oversampledBand)
+        for (int i = 0; i < count; ++i)
         {
-            u = decimation.step (expand());
+            V u;
+
+            if constexpr (! oversampledBand)
+            {
+                u = decimation.step (expand());
+            }
+            else
+            {
+                u = down.step (expand());
+                u = down.step (expand());
+                u = out.step (u);
+            }
+
+            storeFrame (low, i, u);
+
+            H o = Half::first (u) + Half::second (u);
+            o = chirpEq.step (o);
+            o = outputFilter.step (o);
+
+            const V h = loadFrame<V> (high, i);
+            LaneAccess::store (wet + i * channels, ((Half::first (h) + Half::second (h)) * highShare + o) * k);
         }
-        else
-        {
-            u = down.step (expand());
-            u = down.step (expand());
-            u = out.step (u);
-        }
-
-        store (low, i, u);
-
-        H o = Half::first (u) + Half::second (u);
-        o = chirpEq.step (o);
-        o = outputFilter.step (o);
-
-        const V h = load (high, i);
-        LaneAccess::store (wet + i * channels, ((Half::first (h) + Half::second (h)) * highShare + o) * k);
-    }
+    } // the Running filters hand their state back here
 
     lowLine1.writeAhead<H> (low, W, count);
     lowLine2.writeAhead<H> (low + channels, W, count);
     inputIndex = (inputIndex + count) & inputMask;
-
-    mixOutput<H> (wet, left, right, count);
 }
+
+template class NetworkModel<SpringNetwork>;
