@@ -6,7 +6,8 @@
 #
 #   scripts/build-windows.sh [target ...]    (default: all of them, renderer first)
 #
-# Targets: dalvune-render DalvuneTQ5190_VST3 DalvuneTQ5190_VST DalvuneTQ5190_Standalone
+# Targets: dalvune-render DalvuneTQ5190_VST3 dalvune_manual (the user manual into the
+#          VST3 bundle) DalvuneTQ5190_VST DalvuneTQ5190_Standalone
 #          dalvune_windows_host_tests dalvune_windows_vst2_host_tests
 #          dalvune_windows_unit_tests dalvune_windows_renderer_tests
 #
@@ -29,7 +30,7 @@ targets=("$@")
 run_tests=0
 if [ ${#targets[@]} -eq 0 ]; then
     run_tests=1
-    targets=(dalvune-render DalvuneTQ5190_VST3 DalvuneTQ5190_VST DalvuneTQ5190_Standalone
+    targets=(dalvune-render DalvuneTQ5190_VST3 dalvune_manual DalvuneTQ5190_VST DalvuneTQ5190_Standalone
              dalvune_windows_host_tests dalvune_windows_vst2_host_tests dalvune_windows_unit_tests
              dalvune_windows_renderer_tests)
 fi
@@ -165,6 +166,21 @@ if [ -f "$root/build/CMakeCache.txt" ]; then
     cmake --build "$linux_build" --target dalvune-render dalvune_wine_standalone_tests --parallel "$jobs" > /dev/null
 fi
 
+# The user manual is the Linux build's (its pictures are the Linux editor's and
+# renderer's, the same panel and the same sound): the VST3 bundle, the zip and the
+# installer carry it. DALVUNE_MANUAL_PDF names a PDF made elsewhere; otherwise the
+# Linux build in build/ makes it, configured here first when it never was.
+manual=${DALVUNE_MANUAL_PDF:-}
+if [ -z "$manual" ]; then
+    if [ -z "$linux_build" ]; then
+        DALVUNE_BUILD_TARGETS=dalvune_manual bash "$root/scripts/build.sh"
+    else
+        cmake --build "$root/build" --target dalvune_manual --parallel "$jobs" > /dev/null
+    fi
+    manual="$root/build/manual/DalvuneTQ5190 Manual.pdf"
+fi
+[ -f "$manual" ] || { echo "build-windows: no user manual at $manual" >&2; exit 1; }
+
 # JUCE_DIR: find_package() searches the MinGW tree only (as it must for libraries),
 # while Debian's JUCE package, with its juceaide for the build machine, lives in
 # the host's /usr/lib.
@@ -173,7 +189,8 @@ cmake -S "$root" -B "$build" --toolchain "$toolchain" \
       -DJUCE_DIR="$juce_dir" \
       -DDALVUNE_WINDOWS_DEPS="$prefix" \
       -DDALVUNE_BUILD_TESTS=ON \
-      -DDALVUNE_LINUX_BUILD_DIR="$linux_build" > "$build-configure.log" 2>&1 || { cat "$build-configure.log"; exit 1; }
+      -DDALVUNE_LINUX_BUILD_DIR="$linux_build" \
+      -DDALVUNE_MANUAL_PDF="$manual" > "$build-configure.log" 2>&1 || { cat "$build-configure.log"; exit 1; }
 rm -f "$build-configure.log"
 
 for target in "${targets[@]}"; do
@@ -221,6 +238,10 @@ mkdir -p "$stage/VST2" "$stage/VST3" "$stage/Presets"
 cp -R "$artefacts/VST3/Dalvune TQ5190.vst3" "$stage/VST3/"
 cp "$artefacts/VST/Dalvune TQ5190.dll" "$stage/VST2/"
 cp "$artefacts/Standalone/Dalvune TQ5190.exe" "$build/renderer/dalvune-render.exe" "$stage/"
+# The manual beside the Standalone, and in the bundle whichever targets were built.
+cp "$manual" "$stage/"
+mkdir -p "$stage/VST3/Dalvune TQ5190.vst3/Contents/Resources"
+cp "$manual" "$stage/VST3/Dalvune TQ5190.vst3/Contents/Resources/"
 cp -R "$root/Resources/Presets/Factory" "$stage/Presets/"
 find "$stage" \( -name '*.exe' -o -name '*.dll' -o -name '*.vst3' \) -type f -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
 sed -e "s/@VERSION@/$version/" -e 's/$/\r/' "$root/Resources/Windows/ReadMe.txt" > "$stage/READ ME.txt"
@@ -229,6 +250,10 @@ sed -e 's/$/\r/' /usr/share/common-licenses/GPL-3 > "$stage/GPL-3.txt"
 rm -f "$build/$name.zip"
 (cd "$build/zip" && cmake -E tar cf "$build/$name.zip" --format=zip "$name")
 echo "build-windows: $(realpath --relative-to="$root" "$build/$name.zip") ($(du -h "$build/$name.zip" | cut -f1))"
+listing=$(cmake -E tar tf "$build/$name.zip")
+for inside in "$name/DalvuneTQ5190 Manual.pdf" "$name/VST3/Dalvune TQ5190.vst3/Contents/Resources/DalvuneTQ5190 Manual.pdf"; do
+    grep -qxF "$inside" <<< "$listing" || { echo "build-windows: the zip lacks $inside" >&2; exit 1; }
+done
 
 # The installer, from the same files as the zip (NSIS, Debian's nsis package with its
 # 64-bit stubs), then its install, load and uninstall round trip under Wine.

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The Windows installer under Wine, as a user would run it: a silent install into the
-# Windows tests' own prefix; the host tests loading the installed VST3 and VST2; the
-# uninstall entry in the registry; a silent uninstall that leaves none of our files
-# behind and keeps a preset the user had made.
+# Windows tests' own prefix; the user manual where FILE > User Manual looks for it (the
+# test user's documents folder, beside the Standalone, in the VST3 bundle); the host
+# tests loading the installed VST3 and VST2; the uninstall entry in the registry; a
+# silent uninstall that leaves none of our files behind and keeps a preset the user had
+# made.
 #
 #   bash tests/windows/installer-roundtrip.sh BUILD_WINDOWS_DIR SETUP_EXE
 set -euo pipefail
@@ -31,7 +33,8 @@ documents=$(unix "$(win_path '%USERPROFILE%')")/Documents
 vst3="$common_files/VST3/Dalvune TQ5190.vst3"
 vst2="$program_files/VSTPlugins/Dalvune TQ5190.dll"
 apps="$program_files/Ostrel/Dalvune TQ5190"
-ours=("$vst3" "$vst2" "$apps" "$program_files/Ostrel" "$start_menu/Ostrel")
+manuals="$documents/Ostrel/User Manuals"
+ours=("$vst3" "$vst2" "$apps" "$program_files/Ostrel" "$start_menu/Ostrel" "$manuals")
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\DalvuneTQ5190'
 
 # Whatever an earlier run left.
@@ -52,6 +55,17 @@ for path in "$vst3/Contents/x86_64-win/Dalvune TQ5190.vst3" "$vst2" "$apps/Dalvu
     [ -f "$path" ] || fail "not installed: $path"
 done
 cmp -s "$apps/GPL-3.txt" <(sed -e 's/$/\r/' /usr/share/common-licenses/GPL-3) || fail "the licence text differs from GPL-3"
+
+echo "== the user manual"
+# The designed place of the user who installed, then the copies every user's editor
+# finds when that place is empty: beside the Standalone, inside the VST3 bundle.
+manual="$build/zip/$(basename "$setup" -setup.exe)/DalvuneTQ5190 Manual.pdf"
+[ -f "$manual" ] || fail "the installer's stage has no manual: $manual"
+for path in "$manuals/DalvuneTQ5190 Manual.pdf" "$apps/DalvuneTQ5190 Manual.pdf" \
+            "$vst3/Contents/Resources/DalvuneTQ5190 Manual.pdf"; do
+    same_file "$manual" "$path"
+done
+[ "$(head -c 5 "$manuals/DalvuneTQ5190 Manual.pdf" 2> /dev/null)" = "%PDF-" ] || fail "the installed manual is no PDF"
 
 version=$(basename "$setup" | sed -E 's/^DalvuneTQ5190-(.*)-win64-setup\.exe$/\1/')
 entry=$("$wine" reg query "$key" 2> /dev/null | tr -d '\r' || true)
