@@ -3,7 +3,10 @@
 #   cmake --install build --prefix DIR [--component NAME]
 #
 # Components: vst3, lv2, vst2, standalone, renderer, desktop (the menu entry and its
-# icon), presets (the factory bank), doc (the copyright file). Every install() here
+# icon), presets (the factory bank), doc (the copyright file; in the system layout also
+# the user manual, the changelog and the manual pages). The VST3 bundle carries a copy
+# of the user manual of its own (cmake/Manual.cmake); the per-user install puts another
+# into the user's documents folder (scripts/install.sh), which no install rule can name. Every install() here
 # names one of them: the package takes exactly these (CPACK_COMPONENTS_ALL), and
 # nothing built for tests or benchmarks is ever installed.
 #
@@ -89,6 +92,12 @@ if(DALVUNE_INSTALL_LAYOUT STREQUAL "system")
         endforeach()
         " COMPONENT doc)
     install(FILES "${dalvune_generated}/changelog.gz" DESTINATION "${dalvune_doc_dir}" COMPONENT doc)
+
+    # Where FILE > User Manual finds it for every user, whose documents folders an
+    # install for all of them cannot write into.
+    if(DALVUNE_MANUAL_FILE)
+        install(FILES "${DALVUNE_MANUAL_FILE}" DESTINATION "${dalvune_doc_dir}" COMPONENT doc)
+    endif()
     install(FILES "${dalvune_generated}/dalvune-render.1.gz" "${dalvune_generated}/dalvune-tq5190.1.gz"
             DESTINATION "${dalvune_share_dir}/man/man1" COMPONENT doc)
     install(FILES "${dalvune_generated}/com.ostrel.DalvuneTQ5190.metainfo.xml" DESTINATION "${dalvune_share_dir}/metainfo"
@@ -121,7 +130,8 @@ set(CPACK_PACKAGE_DESCRIPTION "Dalvune TQ5190 by Ostrel is a stereo reverb with 
 Room, Hall, Plate, Spring and Shimmer, seven automatable parameters,
 host programs with A/B compare and a preset browser. This package holds
 the VST3, LV2 and VST2 plug-ins, the standalone application, the
-dalvune-render command-line renderer and the factory presets.")
+dalvune-render command-line renderer, the factory presets and the user
+manual.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_COMPONENTS_ALL vst3 lv2 vst2 standalone renderer desktop presets doc)
 

@@ -64,6 +64,8 @@ for path in "$vst3_binary" \
     "./usr/share/dalvune-tq5190/presets/Factory/Shimmer/Pad Shimmer.otqp" \
     ./usr/share/doc/dalvune-tq5190/copyright \
     ./usr/share/doc/dalvune-tq5190/changelog.gz \
+    "./usr/share/doc/dalvune-tq5190/DalvuneTQ5190 Manual.pdf" \
+    "./usr/lib/vst3/Dalvune TQ5190.vst3/Contents/Resources/DalvuneTQ5190 Manual.pdf" \
     ./usr/share/man/man1/dalvune-render.1.gz \
     ./usr/share/man/man1/dalvune-tq5190.1.gz \
     ./usr/share/metainfo/com.ostrel.DalvuneTQ5190.metainfo.xml \
@@ -73,7 +75,7 @@ for path in "$vst3_binary" \
 done
 
 # Nothing else: no test or benchmark program, no install record, no user-layout folder.
-unexpected=$(grep -v '/$' <<< "$paths" | grep -Ev '^\./usr/(lib/(vst3/Dalvune TQ5190\.vst3|lv2/Dalvune TQ5190\.lv2)/|lib/vst/libDalvune TQ5190\.so$|bin/dalvune-(render|tq5190)$|share/dalvune-tq5190/presets/Factory/[^/]+/[^/]+\.otqp$|share/doc/dalvune-tq5190/(copyright|changelog\.gz)$|share/man/man1/dalvune-(render|tq5190)\.1\.gz$|share/metainfo/com\.ostrel\.DalvuneTQ5190\.metainfo\.xml$|share/applications/dalvune-tq5190\.desktop$|share/icons/hicolor/256x256/apps/dalvune-tq5190\.png$)' || true)
+unexpected=$(grep -v '/$' <<< "$paths" | grep -Ev '^\./usr/(lib/(vst3/Dalvune TQ5190\.vst3|lv2/Dalvune TQ5190\.lv2)/|lib/vst/libDalvune TQ5190\.so$|bin/dalvune-(render|tq5190)$|share/dalvune-tq5190/presets/Factory/[^/]+/[^/]+\.otqp$|share/doc/dalvune-tq5190/(copyright|changelog\.gz|DalvuneTQ5190 Manual\.pdf)$|share/man/man1/dalvune-(render|tq5190)\.1\.gz$|share/metainfo/com\.ostrel\.DalvuneTQ5190\.metainfo\.xml$|share/applications/dalvune-tq5190\.desktop$|share/icons/hicolor/256x256/apps/dalvune-tq5190\.png$)' || true)
 [ -z "$unexpected" ] || fail "the package holds files it should not: $unexpected"
 
 # dpkg installs files with the owner and mode the package gives them.
@@ -101,6 +103,20 @@ done < <(find "$tmp/built" -type f \( -name '*.so' -o -name standalone \) -print
 check_tree "$tmp/root" usr/lib/vst3 usr/lib/lv2 usr/lib/vst usr/bin usr/share /usr/bin/dalvune-tq5190
 load_plugins "$tmp/root/usr/lib/vst3/Dalvune TQ5190.vst3" "$tmp/root/usr/lib/lv2" "$tmp/root/usr/lib/vst/libDalvune TQ5190.so"
 run_renderer "$tmp/root/usr/bin/dalvune-render"
+
+echo "== the user manual"
+# Installed for every user, so in no one's documents folder: the VST3 opens its
+# bundle's copy, the other formats the one in the documentation folder.
+docs_manual="$tmp/root/usr/share/doc/dalvune-tq5190/DalvuneTQ5190 Manual.pdf"
+bundle_manual="$tmp/root/usr/lib/vst3/Dalvune TQ5190.vst3/Contents/Resources/DalvuneTQ5190 Manual.pdf"
+mkdir -p "$tmp/user"
+manual_opens "$tmp/user" "$tmp/root/usr/lib/vst3/Dalvune TQ5190.vst3/Contents/$(uname -m)-linux/Dalvune TQ5190.so" "$bundle_manual"
+for binary in "$tmp/root/usr/lib/lv2/Dalvune TQ5190.lv2/libDalvune TQ5190.so" "$tmp/root/usr/lib/vst/libDalvune TQ5190.so" \
+    "$tmp/root/usr/bin/dalvune-tq5190"; do
+    manual_opens "$tmp/user" "$binary" "$docs_manual"
+done
+grep -qE '^-rw-r--r-- .* \./usr/share/doc/dalvune-tq5190/DalvuneTQ5190 Manual\.pdf$' <<< "$listing" \
+    || fail "the manual is not mode 644: $(grep -F 'Manual.pdf' <<< "$listing")"
 
 # One version everywhere: the package's, the renderer's and its manual page's.
 version_line=$("$tmp/root/usr/bin/dalvune-render" --version | head -n 1)
