@@ -15,7 +15,7 @@ set(dalvune_manual_in_bundle "${dalvune_manual_bundle}/Contents/Resources/${dalv
 
 # The bundle's path is known only when building (a generator expression), which an
 # output may not be: a stamp stands for the copy.
-set(dalvune_manual_stamp "${CMAKE_BINARY_DIR}/manual/in-vst3-bundle.stamp")
+set(dalvune_manual_stamp "${CMAKE_BINARY_DIR}/dalvune-manual-in-vst3-bundle.stamp")
 
 if(WIN32)
     set(DALVUNE_MANUAL_PDF "" CACHE FILEPATH "The user manual built by the Linux build, for the VST3 bundle and the installer")

@@ -72,7 +72,7 @@ for model in "${models[@]}"; do
     if [ -n "$page" ]; then
         images=$(pdfimages -list -f "$page" -l "$page" "$pdf" | tail -n +3 | awk '$3 == "image"' | wc -l)
         [ "$images" -ge 2 ] || fail "the page of $model holds $images pictures, not the editor and its decay"
-        page_text "$page" | grep -qF "RT60 of " || fail "the page of $model gives no RT60"
+        page_text "$page" | tr -s ' \n' '  ' | grep -qE "RT60 of [0-9]+\.[0-9]+ s" || fail "the page of $model gives no RT60"
     fi
 done
 
