@@ -207,5 +207,7 @@ set_target_properties(DalvuneTQ5190_CLAP PROPERTIES
     POSITION_INDEPENDENT_CODE TRUE
     JUCE_PLUGIN_ARTEFACT_FILE "${dalvune_artefacts_dir}/CLAP/Dalvune TQ5190.clap")
 
+# For the tests' own CLAP host.
+set(DALVUNE_CLAP_INCLUDE_DIR "${clap_SOURCE_DIR}/include")
 set(DALVUNE_HAVE_CLAP ON)
 message(STATUS "CLAP: ${DALVUNE_CLAP_ID}, from clap-juce-extensions in ${clap_juce_extensions_SOURCE_DIR}")
