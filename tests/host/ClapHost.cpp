@@ -251,7 +251,6 @@ clap_process_status Instance::process (const float* const* inputs, uint32_t numI
 
     static const clap_input_events noEvents { nullptr, [] (const clap_input_events*) { return 0u; },
                                               [] (const clap_input_events*, uint32_t) { return (const clap_event_header*) nullptr; } };
-    OutputEvents discarded;
 
     clap_audio_buffer in {}, out {};
     in.data32 = const_cast<float**> (inputs);
@@ -268,6 +267,7 @@ clap_process_status Instance::process (const float* const* inputs, uint32_t numI
     p.audio_inputs_count = numInputs > 0 ? 1 : 0;
     p.audio_outputs_count = 1;
     p.in_events = events != nullptr ? events : &noEvents;
+    discarded.events.clear();
     p.out_events = (toHost != nullptr ? toHost : &discarded)->list();
     return plugin->process (plugin, &p);
 }
@@ -276,7 +276,7 @@ void Instance::flush (const clap_input_events* events, OutputEvents* toHost)
 {
     const auto* params = extension<clap_plugin_params> (CLAP_EXT_PARAMS);
     InputEvents none;
-    OutputEvents discarded;
+    discarded.events.clear();
 
     if (params != nullptr)
         params->flush (plugin, events != nullptr ? events : none.list(), (toHost != nullptr ? toHost : &discarded)->list());

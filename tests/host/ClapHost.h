@@ -142,6 +142,9 @@ private:
 
     clap_host host {};
     std::thread::id mainThread;
+
+    // What the plug-in sends when the caller does not ask for it: room made once.
+    OutputEvents discarded;
     bool active = false, processing = false, wantsCallback = false;
     clap_id nextTimerId = 1;
 };
