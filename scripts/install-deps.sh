@@ -17,6 +17,8 @@ packages=(
     dpkg-dev file desktop-file-utils
     # The manual page made from the renderer's --help, and Debian's package checker.
     help2man lintian
+    # A real CLAP host's plug-in scanner for the CLAP's tests.
+    qtractor
     "$@"
 )
 
