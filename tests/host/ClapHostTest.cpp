@@ -859,6 +859,15 @@ TEST_F (ClapFixture, EditorOpensInTheHostsWindowAndTakesTheHostsSize)
     EXPECT_EQ (shownWidth, 650u);
     EXPECT_EQ (shownHeight, 908u);
 
+    // Back to the designed size: the editor remembers the last size for every new
+    // editor (the user's settings, which the Windows tests' prefix shares with the
+    // Standalone's test).
+    ASSERT_TRUE (gui->set_size (instance->plugin, 325, 454));
+    instance->runMainLoop (100);
+    ASSERT_TRUE (gui->get_size (instance->plugin, &width, &height));
+    EXPECT_EQ (width, 325u);
+    EXPECT_EQ (height, 454u);
+
     EXPECT_TRUE (gui->hide (instance->plugin));
     instance->runMainLoop (100);
     EXPECT_FALSE (host.childIsShown (shownWidth, shownHeight));
