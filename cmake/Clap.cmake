@@ -180,6 +180,8 @@ target_compile_definitions(DalvuneTQ5190_CLAP PRIVATE
     CLAP_SUPPORT_URL="${OSTREL_WEBSITE}"
     CLAP_MISBEHAVIOUR_HANDLER_LEVEL=Ignore
     CLAP_CHECKING_LEVEL=Minimal
+    # The extension's own event handling is replaced (clap/DalvuneClapWrapper.cpp
+    # splits at every event); its settings stay at their defaults.
     CLAP_PROCESS_EVENTS_RESOLUTION_SAMPLES=0
     CLAP_ALWAYS_SPLIT_BLOCK=0
     CLAP_USE_JUCE_PARAMETER_RANGES=CLAP_USE_JUCE_PARAMETER_RANGES_OFF

@@ -171,6 +171,16 @@ bool OutputEvents::tryPush (const clap_output_events* list, const clap_event_hea
 //==============================================================================
 Instance& Instance::of (const clap_host* h) { return *static_cast<Instance*> (h->host_data); }
 
+Instance& Instance::onMainThread (const clap_host* h)
+{
+    auto& self = of (h);
+
+    if (std::this_thread::get_id() != self.mainThread || inAudioCall)
+        ++self.callsOffTheirThread;
+
+    return self;
+}
+
 Instance::Instance (const Library& library, const char* pluginId)
 {
     mainThread = std::this_thread::get_id();
@@ -383,19 +393,23 @@ const void* Instance::hostExtension (const char* id) const
 
     static const clap_host_params params {
         [] (const clap_host* h, clap_param_rescan_flags flags) {
-            ++of (h).rescans;
+            ++onMainThread (h).rescans;
             of (h).lastRescanFlags = flags;
         },
         [] (const clap_host*, clap_id, clap_param_clear_flags) {},
-        [] (const clap_host* h) { ++of (h).flushRequests; },
+        [] (const clap_host* h) {
+            auto& self = of (h);
+            self.callsOffTheirThread += inAudioCall ? 1 : 0;
+            ++self.flushRequests;
+        },
     };
 
-    static const clap_host_state state { [] (const clap_host* h) { ++of (h).stateMarkedDirty; } };
+    static const clap_host_state state { [] (const clap_host* h) { ++onMainThread (h).stateMarkedDirty; } };
 
     static const clap_host_gui gui {
         [] (const clap_host*) {},
         [] (const clap_host* h, uint32_t width, uint32_t height) {
-            of (h).resizeRequests.emplace_back (width, height);
+            onMainThread (h).resizeRequests.emplace_back (width, height);
             return true;
         },
         [] (const clap_host*) { return true; },
@@ -405,13 +419,13 @@ const void* Instance::hostExtension (const char* id) const
 
     static const clap_host_timer_support timerSupport {
         [] (const clap_host* h, uint32_t periodMs, clap_id* timerId) {
-            auto& self = of (h);
+            auto& self = onMainThread (h);
             *timerId = self.nextTimerId++;
             self.timers.push_back ({ *timerId, periodMs });
             return true;
         },
         [] (const clap_host* h, clap_id timerId) {
-            auto& timers = of (h).timers;
+            auto& timers = onMainThread (h).timers;
             const auto before = timers.size();
             timers.erase (std::remove_if (timers.begin(), timers.end(), [timerId] (const Timer& t) { return t.id == timerId; }), timers.end());
             return timers.size() != before;
@@ -420,12 +434,12 @@ const void* Instance::hostExtension (const char* id) const
 
     static const clap_host_posix_fd_support fdSupport {
         [] (const clap_host* h, int fd, clap_posix_fd_flags_t) {
-            of (h).fds.push_back (fd);
+            onMainThread (h).fds.push_back (fd);
             return true;
         },
         [] (const clap_host*, int, clap_posix_fd_flags_t) { return true; },
         [] (const clap_host* h, int fd) {
-            auto& fds = of (h).fds;
+            auto& fds = onMainThread (h).fds;
             const auto before = fds.size();
             fds.erase (std::remove (fds.begin(), fds.end(), fd), fds.end());
             return fds.size() != before;

@@ -123,6 +123,11 @@ public:
 
     // What the plug-in asked of the host.
     int flushRequests = 0, rescans = 0, stateMarkedDirty = 0, callbackRequests = 0, restartRequests = 0;
+
+    /** Calls the plug-in made of the host on a thread CLAP does not allow for them: a
+        main-thread call (rescan, state dirty, timers, file descriptors, a resize) from
+        elsewhere, or a flush request from the audio thread. */
+    int callsOffTheirThread = 0;
     uint32_t lastRescanFlags = 0;
     std::vector<std::pair<uint32_t, uint32_t>> resizeRequests;
 
@@ -138,6 +143,9 @@ public:
 private:
     static const void* getExtension (const clap_host*, const char*);
     static Instance& of (const clap_host*);
+
+    /** `of (h)`, counting the call when it is not on the main thread. */
+    static Instance& onMainThread (const clap_host*);
     const void* hostExtension (const char* id) const;
 
     clap_host host {};

@@ -513,6 +513,7 @@ TEST_P (ClapRender, EventsTakeEffectOnTheirSampleAsTheRenderersAtDoes)
 
         const auto output = play (*instance, input, c.outputs, total, blockSize, changes);
         EXPECT_EQ (firstDifference (output, expectedOutput), -1) << "blocks of " << blockSize;
+        EXPECT_EQ (instance->callsOffTheirThread, 0);
     }
 }
 
@@ -658,6 +659,7 @@ TEST_F (ClapFixture, StateComesBackWhole)
         EXPECT_EQ (valueOf (*copy, vst3IdFor ("tone")), (double) 0.25f);
         EXPECT_EQ (valueOf (*copy, vst3IdFor ("stereoOn")), (double) 0.4f);
         EXPECT_GT (copy->rescans, 0) << "the host is told to read the values again";
+        EXPECT_EQ (copy->callsOffTheirThread, 0);
     }
 }
 
@@ -873,6 +875,8 @@ TEST_F (ClapFixture, EditorOpensInTheHostsWindowAndTakesTheHostsSize)
     EXPECT_FALSE (host.childIsShown (shownWidth, shownHeight));
     gui->destroy (instance->plugin);
     instance->runMainLoop (100);
+    EXPECT_FALSE (instance->timers.empty()) << "the editor's messages run from the host's timer";
+    EXPECT_EQ (instance->callsOffTheirThread, 0);
 }
 } // namespace
 
