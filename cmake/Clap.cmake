@@ -91,8 +91,7 @@ if(NOT dalvune_clap_missing AND dalvune_clap_to_fetch)
                             RESULT_VARIABLE dalvune_unreachable OUTPUT_QUIET ERROR_QUIET TIMEOUT 30)
 
             if(dalvune_unreachable)
-                set(dalvune_clap_missing "its sources (the CLAP SDK and clap-juce-extensions) cannot be fetched from github.com "
-                                         "from this machine, and no folder holding them was given")
+                set(dalvune_clap_missing "its sources (the CLAP SDK and clap-juce-extensions) cannot be fetched from github.com from this machine, and no folder holding them was given")
             endif()
         endif()
     endif()
