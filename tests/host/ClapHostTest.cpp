@@ -875,7 +875,10 @@ TEST_F (ClapFixture, EditorOpensInTheHostsWindowAndTakesTheHostsSize)
     EXPECT_FALSE (host.childIsShown (shownWidth, shownHeight));
     gui->destroy (instance->plugin);
     instance->runMainLoop (100);
+#if ! defined(_WIN32)
+    // On Windows the host's own message loop runs them.
     EXPECT_FALSE (instance->timers.empty()) << "the editor's messages run from the host's timer";
+#endif
     EXPECT_EQ (instance->callsOffTheirThread, 0);
 }
 } // namespace
