@@ -2,7 +2,7 @@
 #
 #   cmake --install build --prefix DIR [--component NAME]
 #
-# Components: vst3, lv2, vst2, standalone, renderer, desktop (the menu entry and its
+# Components: vst3, lv2, vst2, clap, standalone, renderer, desktop (the menu entry and its
 # icon), presets (the factory bank), doc (the copyright file; in the system layout also
 # the user manual, the changelog and the manual pages). The VST3 bundle carries a copy
 # of the user manual of its own (cmake/Manual.cmake); the per-user install puts another
@@ -14,7 +14,7 @@
 #   system (default): for prefix /usr, where the Debian package puts everything and
 #                     where hosts look for plug-ins installed for every user;
 #   user:             for prefix $HOME, the folders hosts and desktops scan in a home
-#                     (~/.vst3, ~/.lv2, ~/.vst, ~/.local/bin, ~/.local/share/...).
+#                     (~/.vst3, ~/.lv2, ~/.vst, ~/.clap, ~/.local/bin, ~/.local/share/...).
 # scripts/install.sh picks the layout and the prefix and keeps a record of what it
 # installed, for its --uninstall. Its list of folders it must never remove repeats
 # the folders below: keep the two together.
@@ -27,12 +27,14 @@ if(DALVUNE_INSTALL_LAYOUT STREQUAL "user")
     set(dalvune_vst3_dir ".vst3")
     set(dalvune_lv2_dir ".lv2")
     set(dalvune_vst2_dir ".vst")
+    set(dalvune_clap_dir ".clap")
     set(dalvune_bin_dir ".local/bin")
     set(dalvune_share_dir ".local/share")
 elseif(DALVUNE_INSTALL_LAYOUT STREQUAL "system")
     set(dalvune_vst3_dir "lib/vst3")
     set(dalvune_lv2_dir "lib/lv2")
     set(dalvune_vst2_dir "lib/vst")
+    set(dalvune_clap_dir "lib/clap")
     set(dalvune_bin_dir "bin")
     set(dalvune_share_dir "share")
 else()
@@ -57,6 +59,11 @@ get_target_property(dalvune_standalone_artefact DalvuneTQ5190_Standalone JUCE_PL
 install(DIRECTORY "${dalvune_vst3_artefact}" DESTINATION "${dalvune_vst3_dir}" USE_SOURCE_PERMISSIONS COMPONENT vst3)
 install(DIRECTORY "${dalvune_lv2_artefact}" DESTINATION "${dalvune_lv2_dir}" USE_SOURCE_PERMISSIONS COMPONENT lv2)
 install(FILES "${dalvune_vst2_artefact}" DESTINATION "${dalvune_vst2_dir}" COMPONENT vst2)
+
+# The CLAP, where CLAP hosts look on Linux, when this build makes one.
+if(DALVUNE_HAVE_CLAP)
+    install(FILES "$<TARGET_FILE:DalvuneTQ5190_CLAP>" DESTINATION "${dalvune_clap_dir}" COMPONENT clap)
+endif()
 install(PROGRAMS "${dalvune_standalone_artefact}" DESTINATION "${dalvune_bin_dir}" RENAME "${dalvune_command_name}" COMPONENT standalone)
 install(TARGETS dalvune-render RUNTIME DESTINATION "${dalvune_bin_dir}" COMPONENT renderer)
 
@@ -125,15 +132,19 @@ set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "dalvune-tq5190")
 set(CPACK_PACKAGE_VENDOR "Ostrel")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Stereo reverb plug-in with five models (VST3, LV2, VST2, standalone)")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Stereo reverb plug-in with five models (VST3, CLAP, LV2, VST2, standalone)")
 set(CPACK_PACKAGE_DESCRIPTION "Dalvune TQ5190 by Ostrel is a stereo reverb with five models:
 Room, Hall, Plate, Spring and Shimmer, seven automatable parameters,
 host programs with A/B compare and a preset browser. This package holds
-the VST3, LV2 and VST2 plug-ins, the standalone application, the
+the VST3, CLAP, LV2 and VST2 plug-ins, the standalone application, the
 dalvune-render command-line renderer, the factory presets and the user
 manual.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_COMPONENTS_ALL vst3 lv2 vst2 standalone renderer desktop presets doc)
+
+if(DALVUNE_HAVE_CLAP)
+    list(APPEND CPACK_COMPONENTS_ALL clap)
+endif()
 
 # One package with every component in it. Packaging as a whole (no per-component
 # packages) would install everything, whatever CPACK_COMPONENTS_ALL says: the list of

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows x64 outputs into build-windows/ with Debian's MinGW-w64:
-# dalvune-render.exe first, then the VST3 bundle, the VST2 DLL and the Standalone,
+# dalvune-render.exe first, then the VST3 bundle, the VST2 DLL, the CLAP and the Standalone,
 # then the Windows test programs; runs the Windows tests under Wine and makes the
 # release zip.
 #
 #   scripts/build-windows.sh [target ...]    (default: all of them, renderer first)
 #
 # Targets: dalvune-render DalvuneTQ5190_VST3 dalvune_manual (the user manual into the
-#          VST3 bundle) DalvuneTQ5190_VST DalvuneTQ5190_Standalone
-#          dalvune_windows_host_tests dalvune_windows_vst2_host_tests
+#          VST3 bundle) DalvuneTQ5190_VST DalvuneTQ5190_CLAP DalvuneTQ5190_Standalone
+#          dalvune_windows_host_tests dalvune_windows_vst2_host_tests dalvune_windows_clap_host_tests
 #          dalvune_windows_unit_tests dalvune_windows_renderer_tests
 #
 # The static MinGW builds of libpng and libjpeg that Debian lacks are made once from
@@ -30,9 +30,9 @@ targets=("$@")
 run_tests=0
 if [ ${#targets[@]} -eq 0 ]; then
     run_tests=1
-    targets=(dalvune-render DalvuneTQ5190_VST3 dalvune_manual DalvuneTQ5190_VST DalvuneTQ5190_Standalone
-             dalvune_windows_host_tests dalvune_windows_vst2_host_tests dalvune_windows_unit_tests
-             dalvune_windows_renderer_tests)
+    targets=(dalvune-render DalvuneTQ5190_VST3 dalvune_manual DalvuneTQ5190_VST DalvuneTQ5190_CLAP DalvuneTQ5190_Standalone
+             dalvune_windows_host_tests dalvune_windows_vst2_host_tests dalvune_windows_clap_host_tests
+             dalvune_windows_unit_tests dalvune_windows_renderer_tests)
 fi
 
 sudo=""
@@ -184,8 +184,14 @@ fi
 # JUCE_DIR: find_package() searches the MinGW tree only (as it must for libraries),
 # while Debian's JUCE package, with its juceaide for the build machine, lives in
 # the host's /usr/lib.
+# The CLAP's dependencies, as scripts/build.sh finds them.
+clap_sources=()
+if [ -d "$root/../shared/vendor/clap-juce-extensions" ]; then
+    clap_sources=(-DDALVUNE_CLAP_VENDOR_DIR="$(cd "$root/../shared/vendor" && pwd)")
+fi
+
 cmake -S "$root" -B "$build" --toolchain "$toolchain" \
-      -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_BUILD_TYPE=Release "${clap_sources[@]}" \
       -DJUCE_DIR="$juce_dir" \
       -DDALVUNE_WINDOWS_DEPS="$prefix" \
       -DDALVUNE_BUILD_TESTS=ON \
@@ -211,7 +217,7 @@ while IFS= read -r -d '' binary; do
         echo "build-windows: $binary imports non-system DLLs: $foreign" >&2
         status=1
     fi
-done < <(find "$build/renderer" "$artefacts" \( -name '*.exe' -o -name '*.dll' -o -name '*.vst3' \) -type f -print0 2>/dev/null)
+done < <(find "$build/renderer" "$artefacts" \( -name '*.exe' -o -name '*.dll' -o -name '*.vst3' -o -name '*.clap' \) -type f -print0 2>/dev/null)
 [ $status -eq 0 ] || exit $status
 
 # The Windows tests under Wine (installed above), in the tests' own Wine prefix and on
@@ -222,11 +228,12 @@ if [ $run_tests -eq 1 ]; then
     (cd "$build" && ctest -L windows --output-on-failure)
 fi
 
-# The release zip, when all four outputs were built: stripped copies (a third of the
+# The release zip, when all five outputs were built: stripped copies (a third of the
 # size; nothing here needs symbols), the factory presets and a read-me saying where
 # each part goes, with Windows line endings so that Notepad shows its lines.
 for part in "$build/renderer/dalvune-render.exe" "$artefacts/VST3/Dalvune TQ5190.vst3" \
-            "$artefacts/VST/Dalvune TQ5190.dll" "$artefacts/Standalone/Dalvune TQ5190.exe"; do
+            "$artefacts/VST/Dalvune TQ5190.dll" "$artefacts/CLAP/Dalvune TQ5190.clap" \
+            "$artefacts/Standalone/Dalvune TQ5190.exe"; do
     [ -e "$part" ] || { echo "build-windows: no zip without $(basename "$part")"; exit 0; }
 done
 
@@ -234,8 +241,9 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 name="DalvuneTQ5190-$version-win64"
 stage="$build/zip/$name"
 rm -rf "$build/zip"
-mkdir -p "$stage/VST2" "$stage/VST3" "$stage/Presets"
+mkdir -p "$stage/VST2" "$stage/VST3" "$stage/CLAP" "$stage/Presets"
 cp -R "$artefacts/VST3/Dalvune TQ5190.vst3" "$stage/VST3/"
+cp "$artefacts/CLAP/Dalvune TQ5190.clap" "$stage/CLAP/"
 cp "$artefacts/VST/Dalvune TQ5190.dll" "$stage/VST2/"
 cp "$artefacts/Standalone/Dalvune TQ5190.exe" "$build/renderer/dalvune-render.exe" "$stage/"
 # The manual beside the Standalone, and in the bundle whichever targets were built.
@@ -243,7 +251,7 @@ cp "$manual" "$stage/"
 mkdir -p "$stage/VST3/Dalvune TQ5190.vst3/Contents/Resources"
 cp "$manual" "$stage/VST3/Dalvune TQ5190.vst3/Contents/Resources/"
 cp -R "$root/Resources/Presets/Factory" "$stage/Presets/"
-find "$stage" \( -name '*.exe' -o -name '*.dll' -o -name '*.vst3' \) -type f -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
+find "$stage" \( -name '*.exe' -o -name '*.dll' -o -name '*.vst3' -o -name '*.clap' \) -type f -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
 sed -e "s/@VERSION@/$version/" -e 's/$/\r/' "$root/Resources/Windows/ReadMe.txt" > "$stage/READ ME.txt"
 # The licence's full text as Debian keeps it (base-files), so the repository needs no copy.
 sed -e 's/$/\r/' /usr/share/common-licenses/GPL-3 > "$stage/GPL-3.txt"

@@ -20,6 +20,8 @@ packages=(
     # The user manual: Markdown to HTML, HTML to PDF, and the PDF's checks (pdfinfo,
     # pdftotext).
     pandoc weasyprint poppler-utils fonts-dejavu-extra
+    # A real CLAP host's plug-in scanner for the CLAP's tests.
+    qtractor
     "$@"
 )
 

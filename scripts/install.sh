@@ -9,13 +9,13 @@
 #   --prefix DIR     install into (or remove from) DIR instead of $HOME or /usr
 #   --build-dir DIR  the build folder to install from (default: build)
 #
-# The per-user layout puts the plug-ins in ~/.vst3, ~/.lv2 and ~/.vst, the Standalone
+# The per-user layout puts the plug-ins in ~/.vst3, ~/.clap, ~/.lv2 and ~/.vst, the Standalone
 # (as dalvune-tq5190) and dalvune-render in ~/.local/bin, the menu entry, its icon,
 # the factory presets and the copyright file under ~/.local/share, and the user manual
 # into your documents folder, as Ostrel/User Manuals/DalvuneTQ5190 Manual.pdf, where
-# FILE > User Manual looks first; --system puts them in /usr/lib/{vst3,lv2,vst}, /usr/bin
-# and /usr/share, the manual in /usr/share/doc/dalvune-tq5190, as the Debian package
-# does. The documents folder is the one the editor finds: XDG_DOCUMENTS_DIR of
+# FILE > User Manual looks first; --system puts them in /usr/lib/{vst3,clap,lv2,vst},
+# /usr/bin and /usr/share, the manual in /usr/share/doc/dalvune-tq5190, as the Debian
+# package does. The documents folder is the one the editor finds: XDG_DOCUMENTS_DIR of
 # ~/.config/user-dirs.dirs when that is a folder, ~/Documents otherwise; with --prefix
 # DIR, the prefix stands for the home.
 #
@@ -87,12 +87,12 @@ prefix=$(realpath -m -s -- "$prefix")
 # when empty.
 if [ "$layout" = system ]; then
     share=share
-    vst3=lib/vst3 lv2=lib/lv2 vst2=lib/vst bin=bin
+    vst3=lib/vst3 lv2=lib/lv2 vst2=lib/vst clap=lib/clap bin=bin
 else
     share=.local/share
-    vst3=.vst3 lv2=.lv2 vst2=.vst bin=.local/bin
+    vst3=.vst3 lv2=.lv2 vst2=.vst clap=.clap bin=.local/bin
 fi
-standard=("$vst3" "$lv2" "$vst2" "$bin" "$share/applications" "$share/icons/hicolor/256x256/apps" "$share/doc"
+standard=("$vst3" "$lv2" "$vst2" "$clap" "$bin" "$share/applications" "$share/icons/hicolor/256x256/apps" "$share/doc"
           "$share/man/man1" "$share/metainfo")
 record_of() { echo "$prefix/$1/dalvune-tq5190/install-manifest.txt"; }
 record=$(record_of "$share")
@@ -278,6 +278,7 @@ echo "Installed Dalvune TQ5190 ($layout layout) under $prefix:"
 echo "  VST3        $(where "$vst3")/Dalvune TQ5190.vst3"
 echo "  LV2         $(where "$lv2")/Dalvune TQ5190.lv2"
 echo "  VST2        $(where "$vst2")/libDalvune TQ5190.so"
+[ ! -f "$(where "$clap")/Dalvune TQ5190.clap" ] || echo "  CLAP        $(where "$clap")/Dalvune TQ5190.clap"
 echo "  Standalone  $(where "$bin")/dalvune-tq5190 (in the desktop's menu as Dalvune TQ5190)"
 echo "  Renderer    $(where "$bin")/dalvune-render"
 echo "  Presets     $(where "$share")/dalvune-tq5190/presets/Factory"

@@ -62,6 +62,12 @@ Section "VST3 plug-in" SecVST3
     WriteRegStr HKLM "${SETTINGS_KEY}" "VST3" "$COMMONFILES64\VST3\${PRODUCT}.vst3"
 SectionEnd
 
+Section "CLAP plug-in" SecCLAP
+    SetOutPath "$COMMONFILES64\CLAP"
+    File "${STAGE}/CLAP/${PRODUCT}.clap"
+    WriteRegStr HKLM "${SETTINGS_KEY}" "CLAP" "$COMMONFILES64\CLAP\${PRODUCT}.clap"
+SectionEnd
+
 Section "VST2 plug-in" SecVST2
     SetOutPath "$VST2Dir"
     File "${STAGE}/VST2/${PRODUCT}.dll"
@@ -126,6 +132,12 @@ Section "Uninstall"
     ${GetFileName} "$0" $1
     ${If} $1 == "${PRODUCT}.vst3"
         RMDir /r "$0"
+    ${EndIf}
+
+    ReadRegStr $0 HKLM "${SETTINGS_KEY}" "CLAP"
+    ${GetFileName} "$0" $1
+    ${If} $1 == "${PRODUCT}.clap"
+        Delete "$0"
     ${EndIf}
 
     ReadRegStr $0 HKLM "${SETTINGS_KEY}" "VST2"

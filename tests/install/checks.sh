@@ -128,6 +128,34 @@ load_plugins()
     grep -qxF "VST2 under test: $vst2" <<< "$out" || fail "the VST2 host tests did not load $vst2"
 }
 
+# check_clap ROOT CLAP_FOLDER
+# The CLAP, when the build makes one, as the build has it (or as stripped copies are).
+check_clap()
+{
+    [ -n "${DALVUNE_BUILT_CLAP:-}" ] || return 0
+    same_file "$DALVUNE_BUILT_CLAP" "$1/$2/Dalvune TQ5190.clap"
+}
+
+# load_clap CLAP_FILE
+# The CLAP host test program, told to load this copy: the descriptor, the parameters
+# and a render against the renderer.
+load_clap()
+{
+    [ -n "${DALVUNE_BUILT_CLAP:-}" ] || return 0
+    local clap=$1 out
+
+    if out=$(DALVUNE_TEST_CLAP="$clap" "$DALVUNE_CLAP_HOST_TESTS" \
+        '--gtest_filter=ClapFixture.EntryFactory*:ClapFixture.ParametersAre*:*ClapRender*48000_2_to_2*' 2>&1); then
+        echo "$out" | grep -E '^CLAP|PASSED|FAILED'
+    else
+        echo "$out"
+        fail "the CLAP host tests failed on $clap"
+    fi
+
+    grep -q '^\[  PASSED  \] 3 tests' <<< "$out" || fail "expected 3 CLAP host tests to pass"
+    grep -qxF "CLAP under test: $clap" <<< "$out" || fail "the CLAP host tests did not load $clap"
+}
+
 # run_renderer PATH: the installed renderer lists the seven parameters.
 run_renderer()
 {

@@ -60,6 +60,7 @@ echo "== install"
 HOME="$home" bash "$install_sh" --build-dir "$build" --prefix "$prefix"
 
 check_tree "$prefix" .vst3 .lv2 .vst .local/bin .local/share "\"$prefix/.local/bin/dalvune-tq5190\""
+check_clap "$prefix" .clap
 
 record="$prefix/.local/share/dalvune-tq5190/install-manifest.txt"
 if [ ! -f "$record" ]; then
@@ -74,6 +75,7 @@ fi
 
 echo "== the installed plug-ins and renderer"
 load_plugins "$prefix/.vst3/Dalvune TQ5190.vst3" "$prefix/.lv2" "$prefix/.vst/libDalvune TQ5190.so"
+load_clap "$prefix/.clap/Dalvune TQ5190.clap"
 run_renderer "$prefix/.local/bin/dalvune-render"
 
 echo "== the user manual"
@@ -123,10 +125,12 @@ left=$(find "$prefix" \( -type f -o -type l \) | grep -vxF -f <(printf '%s\n' "$
 [ -d "$documents" ] || fail "the uninstall removed the documents folder"
 
 # Only the shared folders (and those above them, and the other programs') may stay.
-shared=(.vst3 .lv2 .vst .local .local/bin .local/share .local/share/applications .local/share/icons
+shared=(.vst3 .lv2 .vst .clap .local .local/bin .local/share .local/share/applications .local/share/icons
         .local/share/icons/hicolor .local/share/icons/hicolor/256x256 .local/share/icons/hicolor/256x256/apps
         .local/share/doc .vst3/Other.vst3 .vst3/Other.vst3/Contents .local/share/doc/other .config "Docs here")
-for folder in .vst3 .lv2 .vst .local/bin .local/share/applications .local/share/icons/hicolor/256x256/apps; do
+folders=(.vst3 .lv2 .vst .local/bin .local/share/applications .local/share/icons/hicolor/256x256/apps)
+[ -z "${DALVUNE_BUILT_CLAP:-}" ] || folders+=(.clap)
+for folder in "${folders[@]}"; do
     [ -d "$prefix/$folder" ] || fail "the uninstall removed the shared folder $folder"
 done
 left=$(cd "$prefix" && find . -mindepth 1 -type d | sed 's|^\./||' | grep -vxF -f <(printf '%s\n' "${shared[@]}") || true)
