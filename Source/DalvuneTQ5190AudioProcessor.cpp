@@ -264,10 +264,17 @@ void DalvuneTQ5190AudioProcessor::getStateInformation (juce::MemoryBlock& destDa
     copyXmlToBinary (*createStateXml(), destData);
 }
 
-void DalvuneTQ5190AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+void DalvuneTQ5190AudioProcessor::setStateInformation (const void* data, int sizeInBytes) { loadHostState (data, sizeInBytes); }
+
+bool DalvuneTQ5190AudioProcessor::loadHostState (const void* data, int sizeInBytes)
 {
-    if (auto element = PatchDocument::fromBinary (data, sizeInBytes))
-        loadStateXml (std::move (element));
+    auto element = PatchDocument::fromBinary (data, sizeInBytes);
+
+    if (element == nullptr || ! PatchDocument::hasTag (*element, PatchDocument::rootTag))
+        return false;
+
+    loadStateXml (std::move (element));
+    return true;
 }
 
 void DalvuneTQ5190AudioProcessor::getCurrentProgramStateInformation (juce::MemoryBlock& destData)

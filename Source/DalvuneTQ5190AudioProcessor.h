@@ -99,6 +99,11 @@ public:
     // These parse or build XML, which allocates: not for the audio thread.
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** setStateInformation for a host that is told whether its state was taken (the
+        CLAP): false, and nothing changed, for bytes that are no state document of
+        ours (truncated, too large, unsafe to parse, another product's). */
+    bool loadHostState (const void* data, int sizeInBytes);
     void getCurrentProgramStateInformation (juce::MemoryBlock& destData) override;
     void setCurrentProgramStateInformation (const void* data, int sizeInBytes) override;
 

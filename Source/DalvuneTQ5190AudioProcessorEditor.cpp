@@ -5,6 +5,7 @@
 #include "FactoryPresets.h"
 #include "ParameterTable.h"
 #include "PresetLibrary.h"
+#include "UserManual.h"
 #include "gui/OstrelArtwork.h"
 
 #include <cmath>
@@ -480,10 +481,18 @@ void DalvuneTQ5190AudioProcessorEditor::ensurePresetFolderExists()
 
 juce::File DalvuneTQ5190AudioProcessorEditor::getUserManual()
 {
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-        .getChildFile ("Ostrel")
-        .getChildFile ("User Manuals")
-        .getChildFile ("DalvuneTQ5190 Manual.pdf");
+    return UserManual::designedLocation();
+}
+
+juce::File DalvuneTQ5190AudioProcessorEditor::findUserManual() const
+{
+    // Looked for at each choice: an install since the editor opened counts.
+    return UserManual::findFirst (userManualCandidates ? *userManualCandidates : UserManual::candidates());
+}
+
+void DalvuneTQ5190AudioProcessorEditor::setUserManualCandidates (const juce::Array<juce::File>& places)
+{
+    userManualCandidates = places;
 }
 
 juce::String DalvuneTQ5190AudioProcessorEditor::getVersionText()
@@ -526,12 +535,16 @@ void DalvuneTQ5190AudioProcessorEditor::handleFileMenuResult (int itemId)
 
         case userManualItem:
         {
-            const auto manual = getUserManual();
+            const auto manual = findUserManual();
 
-            if (manual.getFullPathName().isEmpty() || ! manual.existsAsFile())
+            if (manual == juce::File())
             {
-                alert_->setMessage ("User manual on: \"" + manual.getFullPathName() + "\" is not available.");
+                alert_->setMessage (UserManual::missingMessage (getUserManual()));
                 alert_->show (1, 4);
+            }
+            else if (onOpenUserManual)
+            {
+                onOpenUserManual (manual);
             }
             else
             {

@@ -19,6 +19,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <functional>
+#include <optional>
 
 class DalvuneTQ5190AudioProcessor;
 
@@ -79,8 +81,20 @@ public:
     /** Creates the preset folder when it is missing. */
     void ensurePresetFolderExists();
 
-    /** Where the user manual is looked for. */
+    /** The user manual's designed place, which the message names when no copy is found. */
     static juce::File getUserManual();
+
+    /** The manual FILE > User Manual opens: the first existing file of the places it
+        tries (UserManual::candidates, or those set below); an empty File when there is
+        none. */
+    juce::File findUserManual() const;
+
+    /** The places FILE > User Manual tries, in order, instead of this user's and this
+        binary's (for tests). */
+    void setUserManualCandidates (const juce::Array<juce::File>& places);
+
+    /** Opens the manual found; the system's viewer unless set (for tests). */
+    std::function<void (const juce::File&)> onOpenUserManual;
 
     /** The version line of the about panel. */
     static juce::String getVersionText();
@@ -116,6 +130,7 @@ private:
     bool presetRefreshPending = true;
     int presetRefreshCount = 0;
     float scale = 1.0f;
+    std::optional<juce::Array<juce::File>> userManualCandidates;
     float rememberedScale = 1.0f;
     int ticksUntilScaleIsSaved = 0;
 

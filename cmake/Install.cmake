@@ -2,8 +2,11 @@
 #
 #   cmake --install build --prefix DIR [--component NAME]
 #
-# Components: vst3, lv2, vst2, standalone, renderer, desktop (the menu entry and its
-# icon), presets (the factory bank), doc (the copyright file). Every install() here
+# Components: vst3, lv2, vst2, clap, standalone, renderer, desktop (the menu entry and its
+# icon), presets (the factory bank), doc (the copyright file; in the system layout also
+# the user manual, the changelog and the manual pages). The VST3 bundle carries a copy
+# of the user manual of its own (cmake/Manual.cmake); the per-user install puts another
+# into the user's documents folder (scripts/install.sh), which no install rule can name. Every install() here
 # names one of them: the package takes exactly these (CPACK_COMPONENTS_ALL), and
 # nothing built for tests or benchmarks is ever installed.
 #
@@ -11,7 +14,7 @@
 #   system (default): for prefix /usr, where the Debian package puts everything and
 #                     where hosts look for plug-ins installed for every user;
 #   user:             for prefix $HOME, the folders hosts and desktops scan in a home
-#                     (~/.vst3, ~/.lv2, ~/.vst, ~/.local/bin, ~/.local/share/...).
+#                     (~/.vst3, ~/.lv2, ~/.vst, ~/.clap, ~/.local/bin, ~/.local/share/...).
 # scripts/install.sh picks the layout and the prefix and keeps a record of what it
 # installed, for its --uninstall. Its list of folders it must never remove repeats
 # the folders below: keep the two together.
@@ -24,12 +27,14 @@ if(DALVUNE_INSTALL_LAYOUT STREQUAL "user")
     set(dalvune_vst3_dir ".vst3")
     set(dalvune_lv2_dir ".lv2")
     set(dalvune_vst2_dir ".vst")
+    set(dalvune_clap_dir ".clap")
     set(dalvune_bin_dir ".local/bin")
     set(dalvune_share_dir ".local/share")
 elseif(DALVUNE_INSTALL_LAYOUT STREQUAL "system")
     set(dalvune_vst3_dir "lib/vst3")
     set(dalvune_lv2_dir "lib/lv2")
     set(dalvune_vst2_dir "lib/vst")
+    set(dalvune_clap_dir "lib/clap")
     set(dalvune_bin_dir "bin")
     set(dalvune_share_dir "share")
 else()
@@ -54,6 +59,11 @@ get_target_property(dalvune_standalone_artefact DalvuneTQ5190_Standalone JUCE_PL
 install(DIRECTORY "${dalvune_vst3_artefact}" DESTINATION "${dalvune_vst3_dir}" USE_SOURCE_PERMISSIONS COMPONENT vst3)
 install(DIRECTORY "${dalvune_lv2_artefact}" DESTINATION "${dalvune_lv2_dir}" USE_SOURCE_PERMISSIONS COMPONENT lv2)
 install(FILES "${dalvune_vst2_artefact}" DESTINATION "${dalvune_vst2_dir}" COMPONENT vst2)
+
+# The CLAP, where CLAP hosts look on Linux, when this build makes one.
+if(DALVUNE_HAVE_CLAP)
+    install(FILES "$<TARGET_FILE:DalvuneTQ5190_CLAP>" DESTINATION "${dalvune_clap_dir}" COMPONENT clap)
+endif()
 install(PROGRAMS "${dalvune_standalone_artefact}" DESTINATION "${dalvune_bin_dir}" RENAME "${dalvune_command_name}" COMPONENT standalone)
 install(TARGETS dalvune-render RUNTIME DESTINATION "${dalvune_bin_dir}" COMPONENT renderer)
 
@@ -89,6 +99,12 @@ if(DALVUNE_INSTALL_LAYOUT STREQUAL "system")
         endforeach()
         " COMPONENT doc)
     install(FILES "${dalvune_generated}/changelog.gz" DESTINATION "${dalvune_doc_dir}" COMPONENT doc)
+
+    # Where FILE > User Manual finds it for every user, whose documents folders an
+    # install for all of them cannot write into.
+    if(DALVUNE_MANUAL_FILE)
+        install(FILES "${DALVUNE_MANUAL_FILE}" DESTINATION "${dalvune_doc_dir}" COMPONENT doc)
+    endif()
     install(FILES "${dalvune_generated}/dalvune-render.1.gz" "${dalvune_generated}/dalvune-tq5190.1.gz"
             DESTINATION "${dalvune_share_dir}/man/man1" COMPONENT doc)
     install(FILES "${dalvune_generated}/com.ostrel.DalvuneTQ5190.metainfo.xml" DESTINATION "${dalvune_share_dir}/metainfo"
@@ -116,14 +132,19 @@ set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "dalvune-tq5190")
 set(CPACK_PACKAGE_VENDOR "Ostrel")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Stereo reverb plug-in with five models (VST3, LV2, VST2, standalone)")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Stereo reverb plug-in with five models (VST3, CLAP, LV2, VST2, standalone)")
 set(CPACK_PACKAGE_DESCRIPTION "Dalvune TQ5190 by Ostrel is a stereo reverb with five models:
 Room, Hall, Plate, Spring and Shimmer, seven automatable parameters,
 host programs with A/B compare and a preset browser. This package holds
-the VST3, LV2 and VST2 plug-ins, the standalone application, the
-dalvune-render command-line renderer and the factory presets.")
+the VST3, CLAP, LV2 and VST2 plug-ins, the standalone application, the
+dalvune-render command-line renderer, the factory presets and the user
+manual.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_COMPONENTS_ALL vst3 lv2 vst2 standalone renderer desktop presets doc)
+
+if(DALVUNE_HAVE_CLAP)
+    list(APPEND CPACK_COMPONENTS_ALL clap)
+endif()
 
 # One package with every component in it. Packaging as a whole (no per-component
 # packages) would install everything, whatever CPACK_COMPONENTS_ALL says: the list of

@@ -19,27 +19,27 @@
 # wrapper's entry to its return (tests/host/WrapperAudioThreadTest.cpp counts it).
 
 set(DALVUNE_MENDED_JUCE_DIR "${CMAKE_BINARY_DIR}/juce-mended")
-set_property(GLOBAL PROPERTY DALVUNE_MENDED_JUCE_FILES "")
+set_property(GLOBAL PROPERTY DALVUNE_MENDED_FILES "")
 
-# Replaces `old` with `new` in the copy of JUCE module file `path` (below the modules
-# folder); `old` must occur exactly `times` times. Mends of one file apply in order,
-# each to the text the one before left. dalvune_write_mended_juce() writes the copies.
-# (CMake reads the file with Unix line endings, so the copy has them whatever the
-# original's.)
-function(dalvune_mend_juce path times old new why)
-    set(original "${JUCE_MODULES_DIR}/${path}")
-
+# Replaces `old` with `new` in a copy of the file `original`, which
+# dalvune_write_mended_files() writes to `copy`; `old` must occur exactly `times`
+# times. Mends of one file apply in order, each to the text the one before left.
+# `why` says what goes wrong without the mend; `where` names the build file that holds
+# it. (CMake reads the file with Unix line endings, so the copy has them whatever the
+# original's.) The CLAP extension's mends (cmake/Clap.cmake) use this too.
+function(dalvune_mend_file original copy times old new why where)
     if(NOT EXISTS "${original}")
-        message(FATAL_ERROR "Mending JUCE: ${original} does not exist. ${why}")
+        message(FATAL_ERROR "Mending: ${original} does not exist. ${why}")
     endif()
 
-    get_property(mended_files GLOBAL PROPERTY DALVUNE_MENDED_JUCE_FILES)
+    get_property(mended_files GLOBAL PROPERTY DALVUNE_MENDED_FILES)
 
-    if(path IN_LIST mended_files)
-        get_property(text GLOBAL PROPERTY "DALVUNE_MENDED_JUCE_TEXT:${path}")
+    if(original IN_LIST mended_files)
+        get_property(text GLOBAL PROPERTY "DALVUNE_MENDED_TEXT:${original}")
     else()
         file(READ "${original}" text)
-        set_property(GLOBAL APPEND PROPERTY DALVUNE_MENDED_JUCE_FILES "${path}")
+        set_property(GLOBAL APPEND PROPERTY DALVUNE_MENDED_FILES "${original}")
+        set_property(GLOBAL PROPERTY "DALVUNE_MENDED_COPY:${original}" "${copy}")
         set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}")
     endif()
 
@@ -51,27 +51,33 @@ function(dalvune_mend_juce path times old new why)
     math(EXPR found "(${text_length} - ${without_length}) / ${old_length}")
 
     if(found EQUAL 0)
-        message(FATAL_ERROR "Mending JUCE: ${original} no longer contains\n    ${old}\n"
-                            "${why}\nSee cmake/MendJuce.cmake: check whether this JUCE still needs the mend, then remove it or write it for the new text.")
+        message(FATAL_ERROR "Mending: ${original} no longer contains\n    ${old}\n"
+                            "${why}\nSee ${where}: check whether this version still needs the mend, then remove it or write it for the new text.")
     endif()
 
     if(NOT found EQUAL times)
-        message(FATAL_ERROR "Mending JUCE: ${original} contains\n    ${old}\n${found} times; the mend expects it ${times} times. ${why}")
+        message(FATAL_ERROR "Mending: ${original} contains\n    ${old}\n${found} times; the mend expects it ${times} times. ${why}\nSee ${where}.")
     endif()
 
     string(REPLACE "${old}" "${new}" text "${text}")
-    set_property(GLOBAL PROPERTY "DALVUNE_MENDED_JUCE_TEXT:${path}" "${text}")
+    set_property(GLOBAL PROPERTY "DALVUNE_MENDED_TEXT:${original}" "${text}")
 endfunction()
 
-# Writes the mended files, and copies the rest of each module named (a folder below
-# the modules folder) beside them as JUCE has it. Files the original module no longer
-# has are removed from its copy.
-function(dalvune_write_mended_juce)
-    get_property(mended_files GLOBAL PROPERTY DALVUNE_MENDED_JUCE_FILES)
+# Mends the copy of JUCE module file `path` (below the modules folder), as
+# dalvune_mend_file does. dalvune_write_mended_juce() writes the copies.
+function(dalvune_mend_juce path times old new why)
+    dalvune_mend_file("${JUCE_MODULES_DIR}/${path}" "${DALVUNE_MENDED_JUCE_DIR}/${path}" ${times} "${old}" "${new}" "${why}"
+                      "cmake/MendJuce.cmake")
+endfunction()
 
-    foreach(path IN LISTS mended_files)
-        get_property(mended GLOBAL PROPERTY "DALVUNE_MENDED_JUCE_TEXT:${path}")
-        set(copy "${DALVUNE_MENDED_JUCE_DIR}/${path}")
+# Writes every mended file to its copy, each only when its text changed, so that a
+# configure run rebuilds nothing.
+function(dalvune_write_mended_files)
+    get_property(mended_files GLOBAL PROPERTY DALVUNE_MENDED_FILES)
+
+    foreach(original IN LISTS mended_files)
+        get_property(mended GLOBAL PROPERTY "DALVUNE_MENDED_TEXT:${original}")
+        get_property(copy GLOBAL PROPERTY "DALVUNE_MENDED_COPY:${original}")
         set(previous "")
 
         if(EXISTS "${copy}")
@@ -82,6 +88,14 @@ function(dalvune_write_mended_juce)
             file(WRITE "${copy}" "${mended}")
         endif()
     endforeach()
+endfunction()
+
+# Writes the mended files, and copies the rest of each JUCE module named (a folder
+# below the modules folder) beside them as JUCE has it. Files the original module no
+# longer has are removed from its copy.
+function(dalvune_write_mended_juce)
+    dalvune_write_mended_files()
+    get_property(mended_files GLOBAL PROPERTY DALVUNE_MENDED_FILES)
 
     foreach(module IN LISTS ARGN)
         set(original_dir "${JUCE_MODULES_DIR}/${module}")
@@ -97,7 +111,7 @@ function(dalvune_write_mended_juce)
         foreach(file IN LISTS files)
             set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original_dir}/${file}")
 
-            if(NOT "${module}/${file}" IN_LIST mended_files)
+            if(NOT "${original_dir}/${file}" IN_LIST mended_files)
                 get_filename_component(folder "${copy_dir}/${file}" DIRECTORY)
                 file(MAKE_DIRECTORY "${folder}")
                 file(COPY_FILE "${original_dir}/${file}" "${copy_dir}/${file}" ONLY_IF_DIFFERENT)

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows x64 outputs into build-windows/ with Debian's MinGW-w64:
-# dalvune-render.exe first, then the VST3 bundle, the VST2 DLL and the Standalone,
+# dalvune-render.exe first, then the VST3 bundle, the VST2 DLL, the CLAP and the Standalone,
 # then the Windows test programs; runs the Windows tests under Wine and makes the
 # release zip.
 #
 #   scripts/build-windows.sh [target ...]    (default: all of them, renderer first)
 #
-# Targets: dalvune-render DalvuneTQ5190_VST3 DalvuneTQ5190_VST DalvuneTQ5190_Standalone
-#          dalvune_windows_host_tests dalvune_windows_vst2_host_tests
+# Targets: dalvune-render DalvuneTQ5190_VST3 dalvune_manual (the user manual into the
+#          VST3 bundle) DalvuneTQ5190_VST DalvuneTQ5190_CLAP DalvuneTQ5190_Standalone
+#          dalvune_windows_host_tests dalvune_windows_vst2_host_tests dalvune_windows_clap_host_tests
 #          dalvune_windows_unit_tests dalvune_windows_renderer_tests
 #
 # The static MinGW builds of libpng and libjpeg that Debian lacks are made once from
@@ -29,9 +30,9 @@ targets=("$@")
 run_tests=0
 if [ ${#targets[@]} -eq 0 ]; then
     run_tests=1
-    targets=(dalvune-render DalvuneTQ5190_VST3 DalvuneTQ5190_VST DalvuneTQ5190_Standalone
-             dalvune_windows_host_tests dalvune_windows_vst2_host_tests dalvune_windows_unit_tests
-             dalvune_windows_renderer_tests)
+    targets=(dalvune-render DalvuneTQ5190_VST3 dalvune_manual DalvuneTQ5190_VST DalvuneTQ5190_CLAP DalvuneTQ5190_Standalone
+             dalvune_windows_host_tests dalvune_windows_vst2_host_tests dalvune_windows_clap_host_tests
+             dalvune_windows_unit_tests dalvune_windows_renderer_tests)
 fi
 
 sudo=""
@@ -165,15 +166,37 @@ if [ -f "$root/build/CMakeCache.txt" ]; then
     cmake --build "$linux_build" --target dalvune-render dalvune_wine_standalone_tests --parallel "$jobs" > /dev/null
 fi
 
+# The user manual is the Linux build's (its pictures are the Linux editor's and
+# renderer's, the same panel and the same sound): the VST3 bundle, the zip and the
+# installer carry it. DALVUNE_MANUAL_PDF names a PDF made elsewhere; otherwise the
+# Linux build in build/ makes it, configured here first when it never was.
+manual=${DALVUNE_MANUAL_PDF:-}
+if [ -z "$manual" ]; then
+    if [ -z "$linux_build" ]; then
+        DALVUNE_BUILD_TARGETS=dalvune_manual bash "$root/scripts/build.sh"
+    else
+        cmake --build "$root/build" --target dalvune_manual --parallel "$jobs" > /dev/null
+    fi
+    manual="$root/build/manual/DalvuneTQ5190 Manual.pdf"
+fi
+[ -f "$manual" ] || { echo "build-windows: no user manual at $manual" >&2; exit 1; }
+
 # JUCE_DIR: find_package() searches the MinGW tree only (as it must for libraries),
 # while Debian's JUCE package, with its juceaide for the build machine, lives in
 # the host's /usr/lib.
+# The CLAP's dependencies, as scripts/build.sh finds them.
+clap_sources=()
+if [ -d "$root/../shared/vendor/clap-juce-extensions" ]; then
+    clap_sources=(-DDALVUNE_CLAP_VENDOR_DIR="$(cd "$root/../shared/vendor" && pwd)")
+fi
+
 cmake -S "$root" -B "$build" --toolchain "$toolchain" \
-      -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_BUILD_TYPE=Release "${clap_sources[@]}" \
       -DJUCE_DIR="$juce_dir" \
       -DDALVUNE_WINDOWS_DEPS="$prefix" \
       -DDALVUNE_BUILD_TESTS=ON \
-      -DDALVUNE_LINUX_BUILD_DIR="$linux_build" > "$build-configure.log" 2>&1 || { cat "$build-configure.log"; exit 1; }
+      -DDALVUNE_LINUX_BUILD_DIR="$linux_build" \
+      -DDALVUNE_MANUAL_PDF="$manual" > "$build-configure.log" 2>&1 || { cat "$build-configure.log"; exit 1; }
 rm -f "$build-configure.log"
 
 for target in "${targets[@]}"; do
@@ -194,7 +217,7 @@ while IFS= read -r -d '' binary; do
         echo "build-windows: $binary imports non-system DLLs: $foreign" >&2
         status=1
     fi
-done < <(find "$build/renderer" "$artefacts" \( -name '*.exe' -o -name '*.dll' -o -name '*.vst3' \) -type f -print0 2>/dev/null)
+done < <(find "$build/renderer" "$artefacts" \( -name '*.exe' -o -name '*.dll' -o -name '*.vst3' -o -name '*.clap' \) -type f -print0 2>/dev/null)
 [ $status -eq 0 ] || exit $status
 
 # The Windows tests under Wine (installed above), in the tests' own Wine prefix and on
@@ -205,11 +228,12 @@ if [ $run_tests -eq 1 ]; then
     (cd "$build" && ctest -L windows --output-on-failure)
 fi
 
-# The release zip, when all four outputs were built: stripped copies (a third of the
+# The release zip, when all five outputs were built: stripped copies (a third of the
 # size; nothing here needs symbols), the factory presets and a read-me saying where
 # each part goes, with Windows line endings so that Notepad shows its lines.
 for part in "$build/renderer/dalvune-render.exe" "$artefacts/VST3/Dalvune TQ5190.vst3" \
-            "$artefacts/VST/Dalvune TQ5190.dll" "$artefacts/Standalone/Dalvune TQ5190.exe"; do
+            "$artefacts/VST/Dalvune TQ5190.dll" "$artefacts/CLAP/Dalvune TQ5190.clap" \
+            "$artefacts/Standalone/Dalvune TQ5190.exe"; do
     [ -e "$part" ] || { echo "build-windows: no zip without $(basename "$part")"; exit 0; }
 done
 
@@ -217,18 +241,27 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 name="DalvuneTQ5190-$version-win64"
 stage="$build/zip/$name"
 rm -rf "$build/zip"
-mkdir -p "$stage/VST2" "$stage/VST3" "$stage/Presets"
+mkdir -p "$stage/VST2" "$stage/VST3" "$stage/CLAP" "$stage/Presets"
 cp -R "$artefacts/VST3/Dalvune TQ5190.vst3" "$stage/VST3/"
+cp "$artefacts/CLAP/Dalvune TQ5190.clap" "$stage/CLAP/"
 cp "$artefacts/VST/Dalvune TQ5190.dll" "$stage/VST2/"
 cp "$artefacts/Standalone/Dalvune TQ5190.exe" "$build/renderer/dalvune-render.exe" "$stage/"
+# The manual beside the Standalone, and in the bundle whichever targets were built.
+cp "$manual" "$stage/"
+mkdir -p "$stage/VST3/Dalvune TQ5190.vst3/Contents/Resources"
+cp "$manual" "$stage/VST3/Dalvune TQ5190.vst3/Contents/Resources/"
 cp -R "$root/Resources/Presets/Factory" "$stage/Presets/"
-find "$stage" \( -name '*.exe' -o -name '*.dll' -o -name '*.vst3' \) -type f -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
+find "$stage" \( -name '*.exe' -o -name '*.dll' -o -name '*.vst3' -o -name '*.clap' \) -type f -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
 sed -e "s/@VERSION@/$version/" -e 's/$/\r/' "$root/Resources/Windows/ReadMe.txt" > "$stage/READ ME.txt"
 # The licence's full text as Debian keeps it (base-files), so the repository needs no copy.
 sed -e 's/$/\r/' /usr/share/common-licenses/GPL-3 > "$stage/GPL-3.txt"
 rm -f "$build/$name.zip"
 (cd "$build/zip" && cmake -E tar cf "$build/$name.zip" --format=zip "$name")
 echo "build-windows: $(realpath --relative-to="$root" "$build/$name.zip") ($(du -h "$build/$name.zip" | cut -f1))"
+listing=$(cmake -E tar tf "$build/$name.zip")
+for inside in "$name/DalvuneTQ5190 Manual.pdf" "$name/VST3/Dalvune TQ5190.vst3/Contents/Resources/DalvuneTQ5190 Manual.pdf"; do
+    grep -qxF "$inside" <<< "$listing" || { echo "build-windows: the zip lacks $inside" >&2; exit 1; }
+done
 
 # The installer, from the same files as the zip (NSIS, Debian's nsis package with its
 # 64-bit stubs), then its install, load and uninstall round trip under Wine.

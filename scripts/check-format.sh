@@ -8,6 +8,6 @@ cd "$(dirname "$0")/.."
 # Debian 12's clang-format; another version may lay some constructs out otherwise.
 format=$(command -v clang-format-14 || command -v clang-format)
 
-find Source tests renderer bench artwork fuzz -name '*.h' -o -name '*.cpp' | sort \
+find Source clap tests renderer bench artwork fuzz -name '*.h' -o -name '*.cpp' | sort \
     | xargs "$format" --dry-run --Werror
 echo "Formatting: every file as .clang-format lays it out."

@@ -17,6 +17,11 @@ packages=(
     dpkg-dev file desktop-file-utils
     # The manual page made from the renderer's --help, and Debian's package checker.
     help2man lintian
+    # The user manual: Markdown to HTML, HTML to PDF, and the PDF's checks (pdfinfo,
+    # pdftotext).
+    pandoc weasyprint poppler-utils fonts-dejavu-extra
+    # A real CLAP host's plug-in scanner for the CLAP's tests.
+    qtractor
     "$@"
 )
 

@@ -9,15 +9,21 @@
 #   --prefix DIR     install into (or remove from) DIR instead of $HOME or /usr
 #   --build-dir DIR  the build folder to install from (default: build)
 #
-# The per-user layout puts the plug-ins in ~/.vst3, ~/.lv2 and ~/.vst, the Standalone
+# The per-user layout puts the plug-ins in ~/.vst3, ~/.clap, ~/.lv2 and ~/.vst, the Standalone
 # (as dalvune-tq5190) and dalvune-render in ~/.local/bin, the menu entry, its icon,
-# the factory presets and the copyright file under ~/.local/share; --system puts them
-# in /usr/lib/{vst3,lv2,vst}, /usr/bin and /usr/share, as the Debian package does.
+# the factory presets and the copyright file under ~/.local/share, and the user manual
+# into your documents folder, as Ostrel/User Manuals/DalvuneTQ5190 Manual.pdf, where
+# FILE > User Manual looks first; --system puts them in /usr/lib/{vst3,clap,lv2,vst},
+# /usr/bin and /usr/share, the manual in /usr/share/doc/dalvune-tq5190, as the Debian
+# package does. The documents folder is the one the editor finds: XDG_DOCUMENTS_DIR of
+# ~/.config/user-dirs.dirs when that is a folder, ~/Documents otherwise; with --prefix
+# DIR, the prefix stands for the home.
 #
 # Every installed file is recorded in <share>/dalvune-tq5190/install-manifest.txt
 # under the prefix. --uninstall removes exactly the recorded files, then the folders
 # they leave empty, but never the standard folders (the plug-in folders, bin,
-# applications, icons, doc, man, metainfo) nor anything outside the prefix. It needs no build folder.
+# applications, icons, doc, man, metainfo, the documents folder) nor anything outside
+# the prefix but the manual it put into the documents folder. It needs no build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -81,15 +87,40 @@ prefix=$(realpath -m -s -- "$prefix")
 # when empty.
 if [ "$layout" = system ]; then
     share=share
-    vst3=lib/vst3 lv2=lib/lv2 vst2=lib/vst bin=bin
+    vst3=lib/vst3 lv2=lib/lv2 vst2=lib/vst clap=lib/clap bin=bin
 else
     share=.local/share
-    vst3=.vst3 lv2=.lv2 vst2=.vst bin=.local/bin
+    vst3=.vst3 lv2=.lv2 vst2=.vst clap=.clap bin=.local/bin
 fi
-standard=("$vst3" "$lv2" "$vst2" "$bin" "$share/applications" "$share/icons/hicolor/256x256/apps" "$share/doc"
+standard=("$vst3" "$lv2" "$vst2" "$clap" "$bin" "$share/applications" "$share/icons/hicolor/256x256/apps" "$share/doc"
           "$share/man/man1" "$share/metainfo")
 record_of() { echo "$prefix/$1/dalvune-tq5190/install-manifest.txt"; }
 record=$(record_of "$share")
+
+# The documents folder of a home as the editor finds it (JUCE's reading of the XDG
+# user folders): the XDG_DOCUMENTS_DIR line of ~/.config/user-dirs.dirs, with $HOME
+# replaced and its quotes taken off, when it names a folder; ~/Documents otherwise.
+documents_of()
+{
+    local home=$1 line folder
+    line=$(sed -n 's/^[[:space:]]*XDG_DOCUMENTS_DIR//p' "$home/.config/user-dirs.dirs" 2> /dev/null | head -n 1)
+    folder=${line//\$HOME/$home}
+    folder=${folder#*=}
+    folder=$(sed -E 's/^[[:space:]]+//; s/[[:space:]]+$//; s/^"(.*)"$/\1/' <<< "$folder")
+    if [ -n "$line" ] && [[ "$folder" == /* ]] && [ -d "$folder" ]; then
+        realpath -m -s -- "$folder"
+    else
+        echo "$home/Documents"
+    fi
+}
+
+# The per-user install's copy of the manual, where the editor looks first.
+manual_target=""
+documents=""
+if [ "$layout" = user ]; then
+    documents=$(documents_of "$prefix")
+    manual_target="$documents/Ostrel/User Manuals/DalvuneTQ5190 Manual.pdf"
+fi
 
 declare -A keep=(["$prefix"]=1)
 for folder in "${standard[@]}"; do
@@ -99,6 +130,15 @@ for folder in "${standard[@]}"; do
         folder=$(dirname -- "$folder")
     done
 done
+
+# The documents folder is the user's: it stays, and so does every folder above it.
+if [ -n "$documents" ]; then
+    folder=$documents
+    while [ "$folder" != / ]; do
+        keep["$folder"]=1
+        folder=$(dirname -- "$folder")
+    done
+fi
 
 real_prefix=""
 
@@ -132,7 +172,7 @@ remove_listed()
     while IFS= read -r path; do
         [ -n "$path" ] || continue
 
-        if ! inside_prefix "$path"; then
+        if ! inside_prefix "$path" && { [ -z "$manual_target" ] || [ "$path" != "$manual_target" ]; }; then
             echo "install.sh: left alone (outside $prefix): $path" >&2
             left_alone=$((left_alone + 1))
             continue
@@ -153,7 +193,8 @@ remove_listed()
     done
 
     for folder in "${!parents[@]}"; do
-        while [[ "$folder" == "$prefix"/* ]] && [ -z "${keep[$folder]:-}" ] && rmdir -- "$folder" 2>/dev/null; do
+        while { [[ "$folder" == "$prefix"/* ]] || { [ -n "$documents" ] && [[ "$folder" == "$documents"/* ]]; }; } \
+            && [ -z "${keep[$folder]:-}" ] && rmdir -- "$folder" 2>/dev/null; do
             removed_folders=$((removed_folders + 1))
             folder=$(dirname -- "$folder")
         done
@@ -200,10 +241,27 @@ rm -f "$build/install_manifest.txt"
 unset DESTDIR
 cmake --install "$build" --prefix "$prefix" > "$build/install.log" 2>&1 || { cat "$build/install.log"; exit 1; }
 
+# The manual into the documents folder (per user): the build's, the same file the
+# VST3 bundle carries.
+manual_built="$build/manual/DalvuneTQ5190 Manual.pdf"
+manual_installed=""
+if [ -n "$manual_target" ]; then
+    if [ -f "$manual_built" ]; then
+        mkdir -p -- "$(dirname -- "$manual_target")"
+        cp -f -- "$manual_built" "$manual_target.new"
+        chmod 0644 -- "$manual_target.new"
+        mv -f -- "$manual_target.new" "$manual_target"
+        manual_installed=$manual_target
+    else
+        echo "install.sh: no user manual in $build (configured with -DDALVUNE_MANUAL=OFF?): not installed" >&2
+    fi
+fi
+
 mkdir -p -- "$(dirname -- "$record")"
 {
     cat "$build/install_manifest.txt"
     echo
+    echo "$manual_installed"
     echo "$record"
 } | sed '/^$/d' | sort -u > "$record.new"
 mv -f -- "$record.new" "$record"
@@ -220,9 +278,15 @@ echo "Installed Dalvune TQ5190 ($layout layout) under $prefix:"
 echo "  VST3        $(where "$vst3")/Dalvune TQ5190.vst3"
 echo "  LV2         $(where "$lv2")/Dalvune TQ5190.lv2"
 echo "  VST2        $(where "$vst2")/libDalvune TQ5190.so"
+[ ! -f "$(where "$clap")/Dalvune TQ5190.clap" ] || echo "  CLAP        $(where "$clap")/Dalvune TQ5190.clap"
 echo "  Standalone  $(where "$bin")/dalvune-tq5190 (in the desktop's menu as Dalvune TQ5190)"
 echo "  Renderer    $(where "$bin")/dalvune-render"
 echo "  Presets     $(where "$share")/dalvune-tq5190/presets/Factory"
+if [ -n "$manual_installed" ]; then
+    echo "  Manual      $manual_installed"
+elif [ "$layout" = system ] && [ -f "$(where "$share")/doc/dalvune-tq5190/DalvuneTQ5190 Manual.pdf" ]; then
+    echo "  Manual      $(where "$share")/doc/dalvune-tq5190/DalvuneTQ5190 Manual.pdf"
+fi
 echo "  $(wc -l < "$record") files, recorded in $record (for --uninstall)"
 [ "$stale" -eq 0 ] || echo "  $stale files of the previous install that this one no longer has were removed"
 

@@ -56,7 +56,7 @@ dpkg-deb --raw-extract "$deb" "$tree/root"
 rm -f "$tree/root/DEBIAN/postinst" "$tree/root/DEBIAN/postrm"
 while IFS= read -r -d '' binary; do
     strip_as_debian "$binary"
-done < <(find "$tree/root/usr/bin" "$tree/root/usr/lib" -type f \( -path '*/usr/bin/*' -o -name '*.so' \) -print0)
+done < <(find "$tree/root/usr/bin" "$tree/root/usr/lib" -type f \( -path '*/usr/bin/*' -o -name '*.so' -o -name '*.clap' \) -print0)
 (cd "$tree/root" && find usr -type f -exec md5sum {} + | sort -k 2 > DEBIAN/md5sums)
 sed -i "s/^Installed-Size: .*/Installed-Size: $(du -sk --apparent-size "$tree/root/usr" | cut -f1)/" "$tree/root/DEBIAN/control"
 dpkg-deb --root-owner-group --build "$tree/root" "$deb" > /dev/null

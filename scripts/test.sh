@@ -12,6 +12,16 @@ bash scripts/check-format.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# free-audio's clap-info, a command-line CLAP host, from the shared vendor folder
+# beside the repository: a test holds its report of the built CLAP to what the
+# plug-in declares (built once, then only when its sources change).
+clap_info_sources="$PWD/../shared/vendor/clap-info"
+if [ -f "$clap_info_sources/CMakeLists.txt" ] && grep -q '^DALVUNE_CLAP_INFO:' build/CMakeCache.txt; then
+    cmake -S "$clap_info_sources" -B build/clap-info -DCMAKE_BUILD_TYPE=Release > build/clap-info-configure.log 2>&1 \
+        || { cat build/clap-info-configure.log; exit 1; }
+    cmake --build build/clap-info --target clap-info --parallel "$jobs" > /dev/null
+fi
+
 # The editor tests open real windows: one Xvfb server for the whole run when there is
 # no display (each test program would otherwise start its own).
 if [ -z "${DISPLAY:-}" ]; then

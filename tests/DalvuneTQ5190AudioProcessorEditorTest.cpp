@@ -2,6 +2,7 @@
 
 #include "EditorSettings.h"
 #include "FactoryPresets.h"
+#include "UserManual.h"
 
 #include "gui/OstrelAlertComponent.h"
 #include "gui/OstrelArtwork.h"
@@ -401,6 +402,65 @@ TEST_F (EditorTest, AMissingManualIsReportedWithItsFullPath)
     EXPECT_EQ (alert.getIconKind(), 4);
     EXPECT_TRUE (Editor::getUserManual().getFullPathName().endsWith ("Ostrel/User Manuals/DalvuneTQ5190 Manual.pdf"));
     EXPECT_FALSE (Editor::getUserManual().exists()) << "nothing is created";
+}
+
+TEST_F (EditorTest, WithTheDesignedPlaceEmptyTheCopyShippedBesideThePluginOpens)
+{
+    // A system-wide install: the documents folder has no manual, the VST3 bundle and
+    // the system's documentation folder have one each.
+    const juce::TemporaryFile tree;
+    const auto bundle = tree.getFile().getChildFile ("lib/vst3/Dalvune TQ5190.vst3");
+    const auto binary = bundle.getChildFile ("Contents/x86_64-linux/Dalvune TQ5190.so");
+    const auto inBundle = bundle.getChildFile ("Contents/Resources/DalvuneTQ5190 Manual.pdf");
+    const auto inDocs = tree.getFile().getChildFile ("share/doc/dalvune-tq5190/DalvuneTQ5190 Manual.pdf");
+    const auto documents = tree.getFile().getChildFile ("home/Documents");
+
+    for (const auto& file : { inBundle, inDocs })
+    {
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithText ("%PDF-1.7"));
+    }
+
+    editor->setUserManualCandidates (UserManual::candidates (documents, binary));
+    editor->handleFileMenuResult (Editor::userManualItem);
+    EXPECT_FALSE (child ("alert_").isVisible());
+    ASSERT_EQ (openedManuals.size(), 1);
+    EXPECT_EQ (openedManuals[0], inBundle) << "the bundle's own copy comes before the system's";
+
+    // Without the bundle's copy (an LV2, a VST2), the system's documentation folder.
+    inBundle.deleteFile();
+    editor->handleFileMenuResult (Editor::userManualItem);
+    ASSERT_EQ (openedManuals.size(), 2);
+    EXPECT_EQ (openedManuals[1], inDocs);
+
+    // The user's own copy in the designed place comes first of all.
+    const auto designed = UserManual::designedLocation (documents);
+    ASSERT_TRUE (designed.getParentDirectory().createDirectory());
+    ASSERT_TRUE (designed.replaceWithText ("%PDF-1.7"));
+    editor->handleFileMenuResult (Editor::userManualItem);
+    ASSERT_EQ (openedManuals.size(), 3);
+    EXPECT_EQ (openedManuals[2], designed);
+    EXPECT_TRUE (designed.getFullPathName().endsWith ("home/Documents/Ostrel/User Manuals/DalvuneTQ5190 Manual.pdf"));
+
+    tree.getFile().deleteRecursively();
+}
+
+TEST_F (EditorTest, WithNoCopyAnywhereTheDesignedMessageNamesTheDesignedPlace)
+{
+    const juce::TemporaryFile tree;
+    const auto binary = tree.getFile().getChildFile ("lib/vst3/Dalvune TQ5190.vst3/Contents/x86_64-linux/Dalvune TQ5190.so");
+    auto places = UserManual::shippedLocations (binary);
+    places.insert (0, Editor::getUserManual());
+    ASSERT_GE (places.size(), 4);
+
+    editor->setUserManualCandidates (places);
+    editor->handleFileMenuResult (Editor::userManualItem);
+
+    auto& alert = child<OstrelAlertComponent> ("alert_");
+    EXPECT_TRUE (alert.isVisible());
+    EXPECT_EQ (alert.getMessage(), "User manual on: \"" + Editor::getUserManual().getFullPathName() + "\" is not available.");
+    EXPECT_TRUE (openedManuals.isEmpty());
+    EXPECT_FALSE (tree.getFile().exists()) << "looking creates nothing";
 }
 
 TEST_F (EditorTest, APresetFromANewerVersionIsLoadedWithAWarning)

@@ -1,7 +1,8 @@
 ; The Windows installer: makensis -DVERSION=x.y.z -DSTAGE=<the release zip's folder>
 ;                                  -DOUTFILE=<setup.exe> installer.nsi
-; (scripts/build-windows.sh). Every part is a component that can be left out; the
-; uninstaller removes what was installed and never the user's presets or settings.
+; (scripts/build-windows.sh). Every part is a component that can be left out (the
+; licence and the user manual always come); the uninstaller removes what was installed
+; and never the user's presets or settings.
 ; Both run silently with /S; /VST2DIR=<folder> chooses the VST2 folder then.
 
 Unicode true
@@ -20,6 +21,7 @@ ManifestDPIAware true
 !define PUBLISHER "Ostrel"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\DalvuneTQ5190"
 !define SETTINGS_KEY "Software\Ostrel\DalvuneTQ5190"
+!define MANUAL "DalvuneTQ5190 Manual.pdf"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -60,6 +62,12 @@ Section "VST3 plug-in" SecVST3
     WriteRegStr HKLM "${SETTINGS_KEY}" "VST3" "$COMMONFILES64\VST3\${PRODUCT}.vst3"
 SectionEnd
 
+Section "CLAP plug-in" SecCLAP
+    SetOutPath "$COMMONFILES64\CLAP"
+    File "${STAGE}/CLAP/${PRODUCT}.clap"
+    WriteRegStr HKLM "${SETTINGS_KEY}" "CLAP" "$COMMONFILES64\CLAP\${PRODUCT}.clap"
+SectionEnd
+
 Section "VST2 plug-in" SecVST2
     SetOutPath "$VST2Dir"
     File "${STAGE}/VST2/${PRODUCT}.dll"
@@ -75,12 +83,23 @@ Section "Standalone application and renderer" SecApps
     WriteRegStr HKLM "${SETTINGS_KEY}" "Apps" "1"
 SectionEnd
 
-; Always: the licence, the read-me and the uninstaller with its entry in the list of
-; programs.
-Section "-Licence and uninstaller"
+; Always: the licence, the read-me, the user manual and the uninstaller with its entry
+; in the list of programs. The manual goes beside the Standalone, where every user's
+; FILE > User Manual finds it, and into the installing user's documents folder, where
+; it is looked for first.
+Section "-Licence, manual and uninstaller"
     SetOutPath "$INSTDIR"
     File "${STAGE}/GPL-3.txt"
     File "/oname=READ ME.txt" "${STAGE}/READ ME.txt"
+    File "${STAGE}/${MANUAL}"
+
+    SetShellVarContext current
+    SetOutPath "$DOCUMENTS\Ostrel\User Manuals"
+    File "${STAGE}/${MANUAL}"
+    WriteRegStr HKLM "${SETTINGS_KEY}" "Manual" "$DOCUMENTS\Ostrel\User Manuals\${MANUAL}"
+    SetShellVarContext all
+    SetOutPath "$INSTDIR"
+
     WriteUninstaller "$INSTDIR\Uninstall.exe"
 
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
@@ -115,6 +134,12 @@ Section "Uninstall"
         RMDir /r "$0"
     ${EndIf}
 
+    ReadRegStr $0 HKLM "${SETTINGS_KEY}" "CLAP"
+    ${GetFileName} "$0" $1
+    ${If} $1 == "${PRODUCT}.clap"
+        Delete "$0"
+    ${EndIf}
+
     ReadRegStr $0 HKLM "${SETTINGS_KEY}" "VST2"
     ${GetFileName} "$0" $1
     ${If} $1 == "${PRODUCT}.dll"
@@ -125,6 +150,19 @@ Section "Uninstall"
     Delete "$INSTDIR\dalvune-render.exe"
     Delete "$SMPROGRAMS\Ostrel\${PRODUCT}.lnk"
     RMDir "$SMPROGRAMS\Ostrel"
+
+    ; The manual in the documents folder of the user who installed, with the folders
+    ; it leaves empty.
+    ReadRegStr $0 HKLM "${SETTINGS_KEY}" "Manual"
+    ${GetFileName} "$0" $1
+    ${If} $1 == "${MANUAL}"
+        Delete "$0"
+        ${GetParent} "$0" $1
+        RMDir "$1"
+        ${GetParent} "$1" $1
+        RMDir "$1"
+    ${EndIf}
+    Delete "$INSTDIR\${MANUAL}"
 
     Delete "$INSTDIR\GPL-3.txt"
     Delete "$INSTDIR\READ ME.txt"

@@ -44,6 +44,11 @@ protected:
         window = std::make_unique<TestWindow> (*editor);
         ticks (4);
 
+        // FILE > User Manual looks in the designed place alone (in the tests' own home),
+        // whatever this machine has installed, and never starts a viewer.
+        editor->setUserManualCandidates ({ Editor::getUserManual() });
+        editor->onOpenUserManual = [this] (const juce::File& manual) { openedManuals.add (manual); };
+
         // Opening the editor brought in the factory bank; most tests want a library of
         // their own files alone, in a folder that does not exist yet.
         if (! keepFactoryBank)
@@ -74,6 +79,7 @@ protected:
     juce::String presetLabel() { return child<juce::Label> ("presetMenu_").getText(); }
 
     juce::File folder = PresetLibrary::getPresetFolder();
+    juce::Array<juce::File> openedManuals;
     bool keepFactoryBank = false;
     std::unique_ptr<Processor> processor = std::make_unique<Processor>();
     HostEventLog host;

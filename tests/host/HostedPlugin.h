@@ -78,4 +78,4 @@ protected:
 std::unique_ptr<HostedPlugin> loadVst3Plugin (double sampleRate, int maxBlockSize);
 std::unique_ptr<HostedPlugin> loadVst2Plugin (double sampleRate, int maxBlockSize);
 std::unique_ptr<HostedPlugin> loadLv2Plugin (double sampleRate, int maxBlockSize);
-// std::unique_ptr<HostedPlugin> loadClapPlugin (double sampleRate, int maxBlockSize);
+std::unique_ptr<HostedPlugin> loadClapPlugin (double sampleRate, int maxBlockSize);

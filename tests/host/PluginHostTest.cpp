@@ -6,6 +6,10 @@
 #include "../dsp/GoldenRender.h"
 #include "PluginsUnderTest.h"
 
+#ifdef DALVUNE_CLAP_PATH
+#include "ClapHost.h"
+#endif
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -732,6 +736,161 @@ TEST_F (PluginFormatFixture, Vst3BypassOfTheHostFadesBothWays)
 
     EXPECT_FLOAT_EQ (findParameter (*instance, "onBypass")->getValue(), 1.0f) << "the plug-in's own switch is untouched";
 }
+
+#ifdef DALVUNE_CLAP_PATH
+/** The CLAP's state, and the VST3's document inside its own: the same bytes. */
+class ClapAndVst3 : public PluginFormatFixture
+{
+protected:
+    void SetUp() override
+    {
+        clapLibrary = std::make_unique<claptest::Library> (hosttest::clapPath());
+        ASSERT_TRUE (clapLibrary->error.empty()) << clapLibrary->error;
+        clap = std::make_unique<claptest::Instance> (*clapLibrary, "com.ostrel.DalvuneTQ5190");
+        ASSERT_TRUE (clap->error.empty()) << clap->error;
+        vst3 = load (vst3Format, hosttest::vst3Path());
+        ASSERT_NE (vst3, nullptr);
+    }
+
+    void TearDown() override
+    {
+        clap.reset();
+        clapLibrary.reset();
+    }
+
+    /** The CLAP's parameter for the VST3's, by the id both give it. */
+    clap_id clapIdOf (const char* id)
+    {
+        auto* parameter = dynamic_cast<juce::HostedAudioProcessorParameter*> (findParameter (*vst3, id));
+        return parameter != nullptr ? (clap_id) parameter->getParameterID().getLargeIntValue() : CLAP_INVALID_ID;
+    }
+
+    /** The document the VST3 holds, as the binary form the plug-in's state takes. */
+    static std::vector<char> binaryOf (const juce::String& document)
+    {
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (document), block);
+        const auto* bytes = static_cast<const char*> (block.getData());
+        return { bytes, bytes + block.getSize() };
+    }
+
+    static juce::String documentOf (const std::vector<char>& clapState)
+    {
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (clapState.data(), (int) clapState.size());
+        return xml != nullptr ? xml->toString (juce::XmlElement::TextFormat()) : juce::String();
+    }
+
+    static juce::String documentOf (const juce::String& document)
+    {
+        const auto xml = juce::parseXML (document);
+        return xml != nullptr ? xml->toString (juce::XmlElement::TextFormat()) : juce::String();
+    }
+
+    juce::VST3PluginFormat vst3Format;
+    std::unique_ptr<claptest::Library> clapLibrary;
+    std::unique_ptr<claptest::Instance> clap;
+    std::unique_ptr<juce::AudioPluginInstance> vst3;
+};
+
+TEST_F (ClapAndVst3, ParameterIdsAreTheSame)
+{
+    const auto* params = clap->extension<clap_plugin_params> (CLAP_EXT_PARAMS);
+    ASSERT_NE (params, nullptr);
+
+    for (uint32_t i = 0; i < 7; ++i)
+    {
+        clap_param_info info {};
+        ASSERT_TRUE (params->get_info (clap->plugin, i, &info));
+        EXPECT_EQ (info.id, clapIdOf (info.name)) << info.name;
+    }
+}
+
+TEST_F (ClapAndVst3, SameValuesMakeTheSameDocument)
+{
+    // clang-format off
+    const std::pair<const char*, float> values[] = { { "onBypass", 0.82f }, { "reverbType", 0.75f }, { "stereoOn", 1.0f },
+                                                     { "reverb", 0.123f }, { "tone", 0.98765f }, { "wetLevel", 0.333333f } };
+    // clang-format on
+    claptest::InputEvents events;
+
+    for (auto [id, value] : values)
+    {
+        findParameter (*vst3, id)->setValueNotifyingHost (value);
+        events.add (0, clapIdOf (id), std::strcmp (id, "reverbType") == 0 ? value * 4.0 : value);
+    }
+
+    clap->flush (events.list());
+    const auto clapState = clap->saveState();
+    EXPECT_EQ (std::string (clapState.data(), 4), "VC2!");
+    EXPECT_EQ (documentOf (clapState), documentOf (ourDocument (*vst3)));
+    EXPECT_EQ (clapState, binaryOf (ourDocument (*vst3))) << "byte for byte";
+}
+
+TEST_F (ClapAndVst3, ASessionMovesBetweenTheFormatsBothWays)
+{
+    // The VST3's document into the CLAP, which then holds and saves exactly it.
+    findParameter (*vst3, "reverbType")->setValueNotifyingHost (0.5f);
+    findParameter (*vst3, "tone")->setValueNotifyingHost (0.2f);
+    vst3->setCurrentProgram (4);
+    findParameter (*vst3, "wetLevel")->setValueNotifyingHost (0.9f);
+    const auto fromVst3 = ourDocument (*vst3);
+    ASSERT_TRUE (fromVst3.isNotEmpty());
+    ASSERT_TRUE (clap->loadState (binaryOf (fromVst3)));
+    EXPECT_EQ (documentOf (clap->saveState()), documentOf (fromVst3));
+
+    // The CLAP's state into a fresh VST3, as a host hands a component its chunk.
+    claptest::InputEvents events;
+    events.add (0, clapIdOf ("dryLevel"), 0.1);
+    clap->flush (events.list());
+    const auto fromClap = clap->saveState();
+
+    auto other = load (vst3Format, hosttest::vst3Path());
+    ASSERT_NE (other, nullptr);
+    juce::MemoryBlock vst3State;
+    other->getStateInformation (vst3State);
+    auto head = juce::AudioProcessor::getXmlFromBinary (vst3State.getData(), (int) vst3State.getSize());
+    ASSERT_NE (head, nullptr);
+    ASSERT_NE (head->getChildByName ("IComponent"), nullptr);
+    head->getChildByName ("IComponent")->deleteAllTextElements();
+    head->getChildByName ("IComponent")->addTextElement (juce::MemoryBlock (fromClap.data(), fromClap.size()).toBase64Encoding());
+    juce::MemoryBlock replaced;
+    juce::AudioProcessor::copyXmlToBinary (*head, replaced);
+    other->setStateInformation (replaced.getData(), (int) replaced.getSize());
+
+    EXPECT_EQ (documentOf (ourDocument (*other)), documentOf (fromClap));
+    EXPECT_EQ (other->getCurrentProgram(), 4);
+    EXPECT_NEAR (findParameter (*other, "dryLevel")->getValue(), 0.1f, 1.0e-6f);
+}
+
+TEST_F (ClapAndVst3, TailAndLatencyAreTheVst3s)
+{
+    const auto* tail = clap->extension<clap_plugin_tail> (CLAP_EXT_TAIL);
+    const auto* latency = clap->extension<clap_plugin_latency> (CLAP_EXT_LATENCY);
+    ASSERT_NE (tail, nullptr);
+    ASSERT_NE (latency, nullptr);
+
+    for (auto [type, reverb] : { std::pair { 0.0f, 0.5f }, { 0.5f, 1.0f }, { 1.0f, 0.1f } })
+    {
+        for (double rate : { 44100.0, 96000.0 })
+        {
+            findParameter (*vst3, "reverbType")->setValueNotifyingHost (type);
+            findParameter (*vst3, "reverb")->setValueNotifyingHost (reverb);
+            vst3->prepareToPlay (rate, 512);
+
+            claptest::InputEvents events;
+            events.add (0, clapIdOf ("reverbType"), type * 4.0);
+            events.add (0, clapIdOf ("reverb"), reverb);
+            clap->flush (events.list());
+            ASSERT_TRUE (clap->activate (rate, 1, 512));
+
+            EXPECT_EQ (tail->get (clap->plugin), (uint32_t) juce::roundToInt (vst3->getTailLengthSeconds() * rate)) << type << " " << rate;
+            EXPECT_EQ (latency->get (clap->plugin), (uint32_t) vst3->getLatencySamples());
+            clap->deactivate();
+            vst3->releaseResources();
+        }
+    }
+}
+#endif
 
 #if JUCE_LINUX
 // The X server moves the real pointer; other platforms have no such test extension.

@@ -38,4 +38,12 @@ inline std::string vst2Path()
     return fromEnvironmentOr ("DALVUNE_TEST_VST2", DALVUNE_VST2_PATH);
 }
 #endif
+
+#ifdef DALVUNE_CLAP_PATH
+/** The CLAP, one file. */
+inline std::string clapPath()
+{
+    return fromEnvironmentOr ("DALVUNE_TEST_CLAP", DALVUNE_CLAP_PATH);
+}
+#endif
 } // namespace hosttest

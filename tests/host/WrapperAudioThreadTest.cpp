@@ -49,10 +49,16 @@ struct Format
 // or copies a channel, so the scenarios that use it are not played through the formats.
 constexpr const char* abCompareIsTheEditors = "the A/B compare is the plug-in editor's own: no host call reaches it";
 
+// CLAP has no programs: a host keeps its own presets, and a session's state carries
+// the plug-in's twelve.
+constexpr const char* clapHasNoPrograms = "CLAP has no programs: a session's state carries them";
+
 // Parameters: VST3 through the controller and the next process call's
 // IParameterChanges, VST2 through setParameter, LV2 as patch:Set on the next run's
 // control port. Programs: VST3's program-change parameter, VST2's effSetProgram,
-// LV2's preset of the program. Sessions: each format's state calls.
+// LV2's preset of the program. Sessions: each format's state calls. CLAP: parameter
+// events with the next process call, each at a sample of its own inside the block;
+// sessions through clap.state.
 // clang-format off
 const Format formats[] = {
     { "VST3", "IAudioProcessor::process", loadVst3Plugin,
@@ -61,10 +67,10 @@ const Format formats[] = {
       { { Kind::channel, abCompareIsTheEditors }, { Kind::copyChannel, abCompareIsTheEditors } } },
     { "LV2", "LV2_Descriptor::run", loadLv2Plugin,
       { { Kind::channel, abCompareIsTheEditors }, { Kind::copyChannel, abCompareIsTheEditors } } },
-    // The CLAP's row, once the build makes one: clap_plugin_t::process, through a
-    // HostedClap.cpp beside the other hosts (loadClapPlugin in HostedPlugin.h).
-    // { "CLAP", "clap_plugin_t::process", loadClapPlugin,
-    //   { { Kind::channel, abCompareIsTheEditors }, { Kind::copyChannel, abCompareIsTheEditors } } },
+#ifdef DALVUNE_CLAP_PATH
+    { "CLAP", "clap_plugin_t::process", loadClapPlugin,
+      { { Kind::channel, abCompareIsTheEditors }, { Kind::copyChannel, abCompareIsTheEditors }, { Kind::program, clapHasNoPrograms } } },
+#endif
 };
 // clang-format on
 
@@ -373,9 +379,12 @@ TEST_P (WrapperAudioThread, TheControlsReachThePlugInAsAHostSendsThem)
     EXPECT_NE (withValues, untouched);
     EXPECT_EQ (withValues, savedState (format(), { 0, engagedHallStereo }, rate(), blockSize));
 
-    plugin = playing();
-    send (*plugin, setProgram (5));
-    EXPECT_EQ (plugin->saveState (ignored), savedState (format(), { 5, defaults }, rate(), blockSize));
+    if (format().inexpressible.count (Kind::program) == 0)
+    {
+        plugin = playing();
+        send (*plugin, setProgram (5));
+        EXPECT_EQ (plugin->saveState (ignored), savedState (format(), { 5, defaults }, rate(), blockSize));
+    }
 
     const auto session = savedState (format(), { 2, engagedPlateStereo }, rate(), blockSize);
     plugin = playing();

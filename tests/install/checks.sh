@@ -5,7 +5,8 @@
 # From the test's environment (tests/install/CMakeLists.txt): DALVUNE_SOURCE_DIR,
 # DALVUNE_BUILD_DIR, DALVUNE_BUILT_VST3, DALVUNE_BUILT_LV2, DALVUNE_BUILT_VST2,
 # DALVUNE_BUILT_STANDALONE, DALVUNE_BUILT_RENDERER, DALVUNE_HOST_TESTS,
-# DALVUNE_VST2_HOST_TESTS, DALVUNE_WITH_DISPLAY.
+# DALVUNE_VST2_HOST_TESTS, DALVUNE_WITH_DISPLAY, DALVUNE_MANUAL_LOOKUP,
+# DALVUNE_BUILT_MANUAL.
 
 failures=0
 
@@ -127,6 +128,34 @@ load_plugins()
     grep -qxF "VST2 under test: $vst2" <<< "$out" || fail "the VST2 host tests did not load $vst2"
 }
 
+# check_clap ROOT CLAP_FOLDER
+# The CLAP, when the build makes one, as the build has it (or as stripped copies are).
+check_clap()
+{
+    [ -n "${DALVUNE_BUILT_CLAP:-}" ] || return 0
+    same_file "$DALVUNE_BUILT_CLAP" "$1/$2/Dalvune TQ5190.clap"
+}
+
+# load_clap CLAP_FILE
+# The CLAP host test program, told to load this copy: the descriptor, the parameters
+# and a render against the renderer.
+load_clap()
+{
+    [ -n "${DALVUNE_BUILT_CLAP:-}" ] || return 0
+    local clap=$1 out
+
+    if out=$(DALVUNE_TEST_CLAP="$clap" "$DALVUNE_CLAP_HOST_TESTS" \
+        '--gtest_filter=ClapFixture.EntryFactory*:ClapFixture.ParametersAre*:*ClapRender*48000_2_to_2*' 2>&1); then
+        echo "$out" | grep -E '^CLAP|PASSED|FAILED'
+    else
+        echo "$out"
+        fail "the CLAP host tests failed on $clap"
+    fi
+
+    grep -q '^\[  PASSED  \] 3 tests' <<< "$out" || fail "expected 3 CLAP host tests to pass"
+    grep -qxF "CLAP under test: $clap" <<< "$out" || fail "the CLAP host tests did not load $clap"
+}
+
 # run_renderer PATH: the installed renderer lists the seven parameters.
 run_renderer()
 {
@@ -136,4 +165,38 @@ run_renderer()
     for id in onBypass reverbType stereoOn reverb tone wetLevel dryLevel; do
         grep -q "^$id " <<< "$out" || fail "$1 --list-params does not list $id"
     done
+}
+
+# manual_opens HOME BINARY EXPECTED: what FILE > User Manual opens for a user whose home
+# is HOME, in the plug-in at BINARY, is the file EXPECTED, and it is the built manual.
+manual_opens()
+{
+    local home=$1 binary=$2 expected=$3 out
+    out=$(HOME="$home" "$DALVUNE_MANUAL_LOOKUP" "$binary" 2>&1) || true
+
+    if [ "$out" != "$expected" ]; then
+        fail "FILE > User Manual in $binary (home $home) opens \"$out\", not $expected"
+    elif ! cmp -s -- "$DALVUNE_BUILT_MANUAL" "$expected"; then
+        fail "$expected is not the built manual"
+    fi
+}
+
+# The manual an install for every user leaves in the system's documentation folder,
+# which a lookup finds whatever it is given: a check that expects none expects it.
+system_manual=/usr/share/doc/dalvune-tq5190/"DalvuneTQ5190 Manual.pdf"
+
+# manual_missing HOME BINARY: with no copy for that user and binary, the menu shows
+# the designed message, naming the place in HOME's documents folder.
+manual_missing()
+{
+    local home=$1 binary=$2 out
+    if [ -f "$system_manual" ]; then
+        manual_opens "$home" "$binary" "$system_manual"
+        return
+    fi
+    if out=$(HOME="$home" "$DALVUNE_MANUAL_LOOKUP" "$binary" 2>&1); then
+        fail "FILE > User Manual in $binary (home $home) found $out where no copy should be"
+    fi
+    [ "$out" = "User manual on: \"$home/Documents/Ostrel/User Manuals/DalvuneTQ5190 Manual.pdf\" is not available." ] \
+        || fail "FILE > User Manual in $binary (home $home) says: $out"
 }

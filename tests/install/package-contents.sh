@@ -64,6 +64,8 @@ for path in "$vst3_binary" \
     "./usr/share/dalvune-tq5190/presets/Factory/Shimmer/Pad Shimmer.otqp" \
     ./usr/share/doc/dalvune-tq5190/copyright \
     ./usr/share/doc/dalvune-tq5190/changelog.gz \
+    "./usr/share/doc/dalvune-tq5190/DalvuneTQ5190 Manual.pdf" \
+    "./usr/lib/vst3/Dalvune TQ5190.vst3/Contents/Resources/DalvuneTQ5190 Manual.pdf" \
     ./usr/share/man/man1/dalvune-render.1.gz \
     ./usr/share/man/man1/dalvune-tq5190.1.gz \
     ./usr/share/metainfo/com.ostrel.DalvuneTQ5190.metainfo.xml \
@@ -72,8 +74,12 @@ for path in "$vst3_binary" \
     grep -qxF "$path" <<< "$paths" || fail "the package lacks $path"
 done
 
+if [ -n "${DALVUNE_BUILT_CLAP:-}" ]; then
+    grep -qxF "./usr/lib/clap/Dalvune TQ5190.clap" <<< "$paths" || fail "the package lacks ./usr/lib/clap/Dalvune TQ5190.clap"
+fi
+
 # Nothing else: no test or benchmark program, no install record, no user-layout folder.
-unexpected=$(grep -v '/$' <<< "$paths" | grep -Ev '^\./usr/(lib/(vst3/Dalvune TQ5190\.vst3|lv2/Dalvune TQ5190\.lv2)/|lib/vst/libDalvune TQ5190\.so$|bin/dalvune-(render|tq5190)$|share/dalvune-tq5190/presets/Factory/[^/]+/[^/]+\.otqp$|share/doc/dalvune-tq5190/(copyright|changelog\.gz)$|share/man/man1/dalvune-(render|tq5190)\.1\.gz$|share/metainfo/com\.ostrel\.DalvuneTQ5190\.metainfo\.xml$|share/applications/dalvune-tq5190\.desktop$|share/icons/hicolor/256x256/apps/dalvune-tq5190\.png$)' || true)
+unexpected=$(grep -v '/$' <<< "$paths" | grep -Ev '^\./usr/(lib/(vst3/Dalvune TQ5190\.vst3|lv2/Dalvune TQ5190\.lv2)/|lib/vst/libDalvune TQ5190\.so$|lib/clap/Dalvune TQ5190\.clap$|bin/dalvune-(render|tq5190)$|share/dalvune-tq5190/presets/Factory/[^/]+/[^/]+\.otqp$|share/doc/dalvune-tq5190/(copyright|changelog\.gz|DalvuneTQ5190 Manual\.pdf)$|share/man/man1/dalvune-(render|tq5190)\.1\.gz$|share/metainfo/com\.ostrel\.DalvuneTQ5190\.metainfo\.xml$|share/applications/dalvune-tq5190\.desktop$|share/icons/hicolor/256x256/apps/dalvune-tq5190\.png$)' || true)
 [ -z "$unexpected" ] || fail "the package holds files it should not: $unexpected"
 
 # dpkg installs files with the owner and mode the package gives them.
@@ -89,6 +95,10 @@ dpkg-deb -x "$deb" "$tmp/root"
 # The package ships its binaries stripped: compare with stripped copies of the build's.
 mkdir -p "$tmp/built"
 cp -R "$DALVUNE_BUILT_VST3" "$DALVUNE_BUILT_LV2" "$DALVUNE_BUILT_VST2" "$tmp/built/"
+if [ -n "${DALVUNE_BUILT_CLAP:-}" ]; then
+    cp "$DALVUNE_BUILT_CLAP" "$tmp/built/"
+    DALVUNE_BUILT_CLAP="$tmp/built/$(basename "$DALVUNE_BUILT_CLAP")"
+fi
 cp "$DALVUNE_BUILT_STANDALONE" "$tmp/built/standalone"
 DALVUNE_BUILT_VST3="$tmp/built/$(basename "$DALVUNE_BUILT_VST3")"
 DALVUNE_BUILT_LV2="$tmp/built/$(basename "$DALVUNE_BUILT_LV2")"
@@ -97,10 +107,26 @@ DALVUNE_BUILT_STANDALONE="$tmp/built/standalone"
 source "$DALVUNE_SOURCE_DIR/scripts/install-common.sh"
 while IFS= read -r -d '' binary; do
     strip_as_debian "$binary"
-done < <(find "$tmp/built" -type f \( -name '*.so' -o -name standalone \) -print0)
+done < <(find "$tmp/built" -type f \( -name '*.so' -o -name '*.clap' -o -name standalone \) -print0)
 check_tree "$tmp/root" usr/lib/vst3 usr/lib/lv2 usr/lib/vst usr/bin usr/share /usr/bin/dalvune-tq5190
+check_clap "$tmp/root" usr/lib/clap
 load_plugins "$tmp/root/usr/lib/vst3/Dalvune TQ5190.vst3" "$tmp/root/usr/lib/lv2" "$tmp/root/usr/lib/vst/libDalvune TQ5190.so"
+load_clap "$tmp/root/usr/lib/clap/Dalvune TQ5190.clap"
 run_renderer "$tmp/root/usr/bin/dalvune-render"
+
+echo "== the user manual"
+# Installed for every user, so in no one's documents folder: the VST3 opens its
+# bundle's copy, the other formats the one in the documentation folder.
+docs_manual="$tmp/root/usr/share/doc/dalvune-tq5190/DalvuneTQ5190 Manual.pdf"
+bundle_manual="$tmp/root/usr/lib/vst3/Dalvune TQ5190.vst3/Contents/Resources/DalvuneTQ5190 Manual.pdf"
+mkdir -p "$tmp/user"
+manual_opens "$tmp/user" "$tmp/root/usr/lib/vst3/Dalvune TQ5190.vst3/Contents/$(uname -m)-linux/Dalvune TQ5190.so" "$bundle_manual"
+for binary in "$tmp/root/usr/lib/lv2/Dalvune TQ5190.lv2/libDalvune TQ5190.so" "$tmp/root/usr/lib/vst/libDalvune TQ5190.so" \
+    "$tmp/root/usr/bin/dalvune-tq5190"; do
+    manual_opens "$tmp/user" "$binary" "$docs_manual"
+done
+grep -qE '^-rw-r--r-- .* \./usr/share/doc/dalvune-tq5190/DalvuneTQ5190 Manual\.pdf$' <<< "$listing" \
+    || fail "the manual is not mode 644: $(grep -F 'Manual.pdf' <<< "$listing")"
 
 # One version everywhere: the package's, the renderer's and its manual page's.
 version_line=$("$tmp/root/usr/bin/dalvune-render" --version | head -n 1)

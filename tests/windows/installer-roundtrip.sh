@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The Windows installer under Wine, as a user would run it: a silent install into the
-# Windows tests' own prefix; the host tests loading the installed VST3 and VST2; the
-# uninstall entry in the registry; a silent uninstall that leaves none of our files
-# behind and keeps a preset the user had made.
+# Windows tests' own prefix; the user manual where FILE > User Manual looks for it (the
+# test user's documents folder, beside the Standalone, in the VST3 bundle); the host
+# tests loading the installed VST3, VST2 and CLAP; the uninstall entry in the registry;
+# a silent uninstall that leaves none of our files behind and keeps a preset the user
+# had made.
 #
 #   bash tests/windows/installer-roundtrip.sh BUILD_WINDOWS_DIR SETUP_EXE
 set -euo pipefail
@@ -30,8 +32,10 @@ documents=$(unix "$(win_path '%USERPROFILE%')")/Documents
 
 vst3="$common_files/VST3/Dalvune TQ5190.vst3"
 vst2="$program_files/VSTPlugins/Dalvune TQ5190.dll"
+clap="$common_files/CLAP/Dalvune TQ5190.clap"
 apps="$program_files/Ostrel/Dalvune TQ5190"
-ours=("$vst3" "$vst2" "$apps" "$program_files/Ostrel" "$start_menu/Ostrel")
+manuals="$documents/Ostrel/User Manuals"
+ours=("$vst3" "$vst2" "$clap" "$apps" "$program_files/Ostrel" "$start_menu/Ostrel" "$manuals")
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\DalvuneTQ5190'
 
 # Whatever an earlier run left.
@@ -46,12 +50,23 @@ echo "== silent install"
 "$wine" "$setup" /S
 "$wineserver" -w
 
-for path in "$vst3/Contents/x86_64-win/Dalvune TQ5190.vst3" "$vst2" "$apps/Dalvune TQ5190.exe" \
+for path in "$vst3/Contents/x86_64-win/Dalvune TQ5190.vst3" "$vst2" "$clap" "$apps/Dalvune TQ5190.exe" \
             "$apps/dalvune-render.exe" "$apps/GPL-3.txt" "$apps/READ ME.txt" "$apps/Uninstall.exe" \
             "$start_menu/Ostrel/Dalvune TQ5190.lnk"; do
     [ -f "$path" ] || fail "not installed: $path"
 done
 cmp -s "$apps/GPL-3.txt" <(sed -e 's/$/\r/' /usr/share/common-licenses/GPL-3) || fail "the licence text differs from GPL-3"
+
+echo "== the user manual"
+# The designed place of the user who installed, then the copies every user's editor
+# finds when that place is empty: beside the Standalone, inside the VST3 bundle.
+manual="$build/zip/$(basename "$setup" -setup.exe)/DalvuneTQ5190 Manual.pdf"
+[ -f "$manual" ] || fail "the installer's stage has no manual: $manual"
+for path in "$manuals/DalvuneTQ5190 Manual.pdf" "$apps/DalvuneTQ5190 Manual.pdf" \
+            "$vst3/Contents/Resources/DalvuneTQ5190 Manual.pdf"; do
+    same_file "$manual" "$path"
+done
+[ "$(head -c 5 "$manuals/DalvuneTQ5190 Manual.pdf" 2> /dev/null)" = "%PDF-" ] || fail "the installed manual is no PDF"
 
 version=$(basename "$setup" | sed -E 's/^DalvuneTQ5190-(.*)-win64-setup\.exe$/\1/')
 entry=$("$wine" reg query "$key" 2> /dev/null | tr -d '\r' || true)
@@ -63,8 +78,10 @@ grep -qE 'UninstallString\s+REG_SZ\s+.*Uninstall\.exe' <<< "$entry" || fail "the
 echo "== the host tests load the installed plug-ins"
 vst3_win='C:\Program Files\Common Files\VST3\Dalvune TQ5190.vst3\Contents\x86_64-win\Dalvune TQ5190.vst3'
 vst2_win='C:\Program Files\VSTPlugins\Dalvune TQ5190.dll'
+clap_win='C:\Program Files\Common Files\CLAP\Dalvune TQ5190.clap'
 host_tests=$(find "$build/tests/windows" -name dalvune_windows_host_tests.exe -type f | head -n 1)
 vst2_tests="$build/tests/windows/dalvune_windows_vst2_host_tests.exe"
+clap_tests="$build/tests/windows/dalvune_windows_clap_host_tests.exe"
 # Every VST3 host test, the editor's among them.
 installed_vst3_tests='PluginFormatFixture.Vst3*'
 # As CTest runs them, with the renders held to the Windows build's tolerance; passed
@@ -90,6 +107,9 @@ passes() {
 DALVUNE_TEST_VST3="$vst3_win" passes "$here/../with-display.sh" "$wine" "$host_tests" --gtest_filter="$installed_vst3_tests" \
     || fail "the VST3 host tests fail on the installed VST3"
 DALVUNE_TEST_VST2="$vst2_win" passes "$wine" "$vst2_tests" || fail "the VST2 host tests fail on the installed VST2"
+"$wineserver" -w
+DALVUNE_TEST_CLAP="$clap_win" passes "$here/../with-display.sh" "$wine" "$clap_tests" \
+    || fail "the CLAP host tests fail on the installed CLAP"
 
 echo "== silent uninstall"
 "$wine" "$apps/Uninstall.exe" /S
