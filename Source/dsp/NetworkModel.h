@@ -71,7 +71,7 @@ public:
     }
 
 protected:
-    NetworkModel (const char* label, ParameterSlots parameterSlots) : ModuleModel (label, parameterSlots)
+    NetworkModel (const char* modelLabel, ParameterSlots parameterSlots) : ModuleModel (modelLabel, parameterSlots)
     {
         clearsOnStereoChange = ! keepsTails;
     }
