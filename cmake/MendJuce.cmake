@@ -254,6 +254,6 @@ function(dalvune_build_wrappers_from_mended_juce plugin)
         endforeach()
 
         set_property(TARGET ${client} PROPERTY INTERFACE_SOURCES "${mended_sources}")
-        target_include_directories(${plugin}_${format} BEFORE PRIVATE "${DALVUNE_MENDED_JUCE_DIR}")
+        target_include_directories(${plugin}_${format} SYSTEM BEFORE PRIVATE "${DALVUNE_MENDED_JUCE_DIR}")
     endforeach()
 endfunction()

@@ -191,7 +191,7 @@ if [ -d "$root/../shared/vendor/clap-juce-extensions" ]; then
 fi
 
 cmake -S "$root" -B "$build" --toolchain "$toolchain" \
-      -DCMAKE_BUILD_TYPE=Release "${clap_sources[@]}" \
+      -DCMAKE_BUILD_TYPE=Release -DDALVUNE_WERROR="${DALVUNE_WERROR:-OFF}" "${clap_sources[@]}" \
       -DJUCE_DIR="$juce_dir" \
       -DDALVUNE_WINDOWS_DEPS="$prefix" \
       -DDALVUNE_BUILD_TESTS=ON \

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds into build/ (Release, no LTO): everything, or only the
 # targets named with DALVUNE_BUILD_TARGETS (space-separated). Arguments go to CMake's
-# configure step.
+# configure step. DALVUNE_WERROR=ON (as scripts/test.sh sets it) makes a warning in
+# our own code an error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,7 +18,7 @@ if [ -d "$PWD/../shared/vendor/clap-juce-extensions" ]; then
     clap_sources=(-DDALVUNE_CLAP_VENDOR_DIR="$(cd "$PWD/../shared/vendor" && pwd)")
 fi
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "${clap_sources[@]}" "$@" > build-configure.log 2>&1 || { cat build-configure.log; exit 1; }
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DDALVUNE_WERROR="${DALVUNE_WERROR:-OFF}" "${clap_sources[@]}" "$@" > build-configure.log 2>&1 || { cat build-configure.log; exit 1; }
 grep -m 1 "CLAP is left out" -A 3 build-configure.log >&2 || true
 rm -f build-configure.log
 

@@ -7,6 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Our own code builds without a warning, on Linux and MinGW (JUCE's are not ours).
+export DALVUNE_WERROR=ON
+
 bash scripts/build.sh
 bash scripts/check-format.sh
 

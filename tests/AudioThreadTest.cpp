@@ -147,7 +147,7 @@ TEST_P (AudioThreadFixture, HostAutomationOnTheAudioThreadNeverAllocatesFreesOrL
         if (b % 10 == 0)
             parameters[ParameterTable::reverbType]->setValue (ParameterTable::reverbTypeForModel ((b / 10) % 5));
 
-        names += p.getProgramName ((p.getCurrentProgram() + b) % Processor::numPrograms).length();
+        names += (size_t) p.getProgramName ((p.getCurrentProgram() + b) % Processor::numPrograms).length();
 
         p.processBlock (buffer, midi);
         counts.add (counter);

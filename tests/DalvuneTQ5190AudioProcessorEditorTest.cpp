@@ -623,7 +623,9 @@ TEST_P (EditorScaleTest, ThePanelIsDrawnFromItsDoubleSizeArtwork)
     EXPECT_LT (countDiffering (shown, fromDouble, *editor, scale, 2), pixels / 1000);
 
     if (scale != 1.0f)
+    {
         EXPECT_GT (countDiffering (shown, fromSingle, *editor, scale, 2), pixels / 20) << "drawn from the designed size";
+    }
 
     // Every control sits where the design puts it, scaled.
     for (const char* name : { "reverbKnob_", "reverbTypeKnob_", "bypassButton_", "presetMenu_" })
@@ -659,8 +661,8 @@ TEST_P (EditorScaleTest, ThePanelIsDrawnFromItsDoubleSizeArtwork)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Sizes, EditorScaleTest, testing::Values (1, 2, 3), [] (const auto& info) {
-    return std::to_string (juce::roundToInt (EditorSettings::scaleSteps[(size_t) info.param] * 100.0f)) + "_percent";
+INSTANTIATE_TEST_SUITE_P (Sizes, EditorScaleTest, testing::Values (1, 2, 3), [] (const auto& testCase) {
+    return std::to_string (juce::roundToInt (EditorSettings::scaleSteps[(size_t) testCase.param] * 100.0f)) + "_percent";
 });
 
 TEST_F (EditorTest, AtALargerSizeEveryControlAnswersWhereItIsDrawn)

@@ -265,7 +265,9 @@ TEST_F (IncludeGraph, EveryRoomIsOnTheMapAndIncludesOnlyRoomsBelowIt)
             const auto to = roomOf (edge);
 
             if (to != from && ranks.count (to))
+            {
                 EXPECT_LT (ranks[from], ranks[to]) << unit << " includes " << edge << ", which is not on a row below it";
+            }
         }
     }
 

@@ -374,14 +374,15 @@ private:
         for (int k = 0; k < K; ++k)
             y[(size_t) k] = before[(size_t) (first + k)];
 
-        const auto stepAt = [&] (int t, auto active) {
-            const Value input = t < count ? u[t] : Value {};
-
+        // Step t takes `input` into the first section; past the block's end the input is
+        // silence and the sections drain.
+        const auto inBlock = [count] (int n) { return n >= 0 && n < count; };
+        const auto stepAt = [&] (int t, Value input) {
             for (int k = K - 1; k >= 0; --k)
             {
                 const int n = t - k;
 
-                if (! active (n))
+                if (! inBlock (n))
                     continue;
 
                 const Value now = k == 0 ? input : y[(size_t) (k - 1)];
@@ -393,23 +394,28 @@ private:
                 if (k == K - 1)
                     u[n] = v;
             }
-
-            if (t < count)
-                inputBefore = input;
         };
 
-        const auto inBlock = [count] (int n) { return n >= 0 && n < count; };
+        const auto stepIn = [&] (int t) {
+            const Value input = u[t];
+            stepAt (t, input);
+            inputBefore = input;
+        };
+
         const int steady = std::min (count, K - 1);
         int t = 0;
 
         for (; t < steady; ++t)
-            stepAt (t, inBlock);
+            stepIn (t);
 
         if (count >= K - 1)
             t = steadyRun<K> (a, u, t, count, y, older, inputBefore);
 
+        for (; t < count; ++t)
+            stepIn (t);
+
         for (; t < count + K - 1; ++t)
-            stepAt (t, inBlock);
+            stepAt (t, Value {});
 
         for (int k = 0; k < K; ++k)
             after[(size_t) (first + k)] = y[(size_t) k];

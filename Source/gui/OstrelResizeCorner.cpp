@@ -1,8 +1,8 @@
 #include "OstrelResizeCorner.h"
 
 OstrelResizeCorner::OstrelResizeCorner (const juce::String& name, juce::Component* toResize,
-                                        juce::ComponentBoundsConstrainer* constrainer)
-    : juce::ResizableCornerComponent (toResize, constrainer)
+                                        juce::ComponentBoundsConstrainer* boundsConstrainer)
+    : juce::ResizableCornerComponent (toResize, boundsConstrainer)
 {
     setName (name);
     setAccessible (false);

@@ -425,10 +425,10 @@ const void* Instance::hostExtension (const char* id) const
             return true;
         },
         [] (const clap_host* h, clap_id timerId) {
-            auto& timers = onMainThread (h).timers;
-            const auto before = timers.size();
-            timers.erase (std::remove_if (timers.begin(), timers.end(), [timerId] (const Timer& t) { return t.id == timerId; }), timers.end());
-            return timers.size() != before;
+            auto& registered = onMainThread (h).timers;
+            const auto before = registered.size();
+            registered.erase (std::remove_if (registered.begin(), registered.end(), [timerId] (const Timer& t) { return t.id == timerId; }), registered.end());
+            return registered.size() != before;
         },
     };
 
@@ -439,10 +439,10 @@ const void* Instance::hostExtension (const char* id) const
         },
         [] (const clap_host*, int, clap_posix_fd_flags_t) { return true; },
         [] (const clap_host* h, int fd) {
-            auto& fds = onMainThread (h).fds;
-            const auto before = fds.size();
-            fds.erase (std::remove (fds.begin(), fds.end(), fd), fds.end());
-            return fds.size() != before;
+            auto& registered = onMainThread (h).fds;
+            const auto before = registered.size();
+            registered.erase (std::remove (registered.begin(), registered.end(), fd), registered.end());
+            return registered.size() != before;
         },
     };
 

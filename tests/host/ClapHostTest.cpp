@@ -528,9 +528,9 @@ const RenderCase renderCases[] = {
 };
 // clang-format on
 
-INSTANTIATE_TEST_SUITE_P (RatesBlocksAndLayouts, ClapRender, testing::ValuesIn (renderCases), [] (const auto& info) {
-    return TestNames::testName (std::to_string (info.param.rate) + " " + std::to_string (info.param.inputs) + " to "
-                                + std::to_string (info.param.outputs));
+INSTANTIATE_TEST_SUITE_P (RatesBlocksAndLayouts, ClapRender, testing::ValuesIn (renderCases), [] (const auto& testCase) {
+    return TestNames::testName (std::to_string (testCase.param.rate) + " " + std::to_string (testCase.param.inputs) + " to "
+                                + std::to_string (testCase.param.outputs));
 });
 
 TEST_F (ClapFixture, AModelChangeInsideABlockSwitches50MsAfterItsSample)

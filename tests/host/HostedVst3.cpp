@@ -45,9 +45,9 @@ tresult answerQuery (Interface* self, const TUID iid, void** object)
     return kNoInterface;
 }
 
-#define DALVUNE_HOST_OWNED(Interface)                                                                                                 \
-    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override { return answerQuery<Interface> (this, iid, object); } \
-    uint32 PLUGIN_API addRef() override { return 1; }                                                                                 \
+#define DALVUNE_HOST_OWNED(Interface)                                                                                                         \
+    tresult PLUGIN_API queryInterface (const TUID queried, void** object) override { return answerQuery<Interface> (this, queried, object); } \
+    uint32 PLUGIN_API addRef() override { return 1; }                                                                                         \
     uint32 PLUGIN_API release() override { return 1; }
 
 class HostApplication : public Vst::IHostApplication
