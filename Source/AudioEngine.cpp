@@ -38,28 +38,29 @@ void mixSteady (float* out, const float* dry, int numSamples, float gain) noexce
         out[i] = dryGain * dry[i] + gain * out[i];
 }
 
-/** The parameters every block hands to the models, in the order they are reported. */
-constexpr int pushedParameters[] = { ParameterTable::stereoOn, ParameterTable::reverb, ParameterTable::tone,
-                                     ParameterTable::wetLevel, ParameterTable::dryLevel };
-
-/** Where a model keeps a parameter's value: each model numbers its own slots. The
-    reverb type is the engine's alone. */
-int slotOf (const ModuleModel& model, int index) noexcept
+/** The host parameter of each control a model is played with: the same names in the
+    same order. */
+constexpr int parameterOf (ModelControls::Control c) noexcept
 {
-    const auto& slots = model.getSlots();
+    return ParameterTable::stereoOn + (int) c;
+}
 
-    // clang-format off
-    switch (index)
-    {
-        case ParameterTable::onBypass: return slots.bypass;
-        case ParameterTable::stereoOn: return slots.stereoOn;
-        case ParameterTable::reverb:   return slots.reverb;
-        case ParameterTable::tone:     return slots.tone;
-        case ParameterTable::wetLevel: return slots.wetLevel;
-        case ParameterTable::dryLevel: return slots.dryLevel;
-        default:                       return -1;
-    }
-    // clang-format on
+static_assert (parameterOf (ModelControls::Control::stereoOn) == ParameterTable::stereoOn
+               && parameterOf (ModelControls::Control::reverb) == ParameterTable::reverb
+               && parameterOf (ModelControls::Control::tone) == ParameterTable::tone
+               && parameterOf (ModelControls::Control::wetLevel) == ParameterTable::wetLevel
+               && parameterOf (ModelControls::Control::dryLevel) == ParameterTable::dryLevel);
+
+/** The controls of a block, as the models take them. */
+ModelControls modelControlsOf (const AudioEngine::Controls& controls) noexcept
+{
+    ModelControls m;
+    m.stereoOn = controls[ParameterTable::stereoOn];
+    m.reverb = controls[ParameterTable::reverb];
+    m.tone = controls[ParameterTable::tone];
+    m.wetLevel = controls[ParameterTable::wetLevel];
+    m.dryLevel = controls[ParameterTable::dryLevel];
+    return m;
 }
 } // namespace
 
@@ -107,19 +108,18 @@ void AudioEngine::prepareModels (const Controls& controls)
         model->reset();
 
     // The models stay engaged: onBypass is the engine's own fade.
-    for (auto* model : models)
-        model->setParameter (slotOf (*model, ParameterTable::onBypass), 1.0f);
+    const auto played = modelControlsOf (controls);
 
-    for (int index : pushedParameters)
+    for (size_t m = 0; m < models.size(); ++m)
     {
-        lastPushed[(size_t) index] = controls[index];
+        models[m]->setControls (played);
 
-        for (size_t m = 0; m < models.size(); ++m)
-        {
-            models[m]->setParameter (slotOf (*models[m], index), controls[index]);
-            heldByModel[m][(size_t) index] = controls[index];
-        }
+        for (const auto c : ModelControls::all)
+            heldByModel[m][(size_t) parameterOf (c)] = played[c];
     }
+
+    for (const auto c : ModelControls::all)
+        lastPushed[(size_t) parameterOf (c)] = played[c];
 
     for (size_t m = 0; m < models.size(); ++m)
         updateRest ((int) m, controls[ParameterTable::reverb]);
@@ -274,9 +274,12 @@ void AudioEngine::forgetHeldValues (int model) noexcept
 
 void AudioEngine::pushControls (const Controls& controls, ModuleModel& target) noexcept
 {
-    for (int index : pushedParameters)
+    const auto played = modelControlsOf (controls);
+
+    for (const auto c : ModelControls::all)
     {
-        const float value = controls[index];
+        const int index = parameterOf (c);
+        const float value = played[c];
 
         // Only what changed: a model works out its curves (logarithms, powers) from
         // every value it is given.
@@ -284,7 +287,7 @@ void AudioEngine::pushControls (const Controls& controls, ModuleModel& target) n
         {
             if (heldByModel[m][(size_t) index] != value)
             {
-                models[m]->setParameter (slotOf (*models[m], index), value);
+                models[m]->setControl (c, value);
                 heldByModel[m][(size_t) index] = value;
 
                 if (index == ParameterTable::reverb)
@@ -294,7 +297,7 @@ void AudioEngine::pushControls (const Controls& controls, ModuleModel& target) n
 
         if (value != lastPushed[(size_t) index])
         {
-            target.parameterChanged (slotOf (target, index));
+            target.controlChanged (c);
             lastPushed[(size_t) index] = value;
         }
     }

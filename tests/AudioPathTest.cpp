@@ -105,7 +105,7 @@ TEST (AudioPath, EveryModelHoldsThePreparedValues)
     for (int m = 0; m < 5; ++m)
     {
         auto& model = p->getEngine().getModel (m);
-        EXPECT_EQ (model.getParameter (model.getSlots().reverb), 0.3f) << m;
+        EXPECT_EQ (model.getParameter (model.slotOf (ModelControls::Control::reverb)), 0.3f) << m;
         EXPECT_TRUE (model.isStereoOn()) << m;
         EXPECT_EQ (model.getParameter (model.getSlots().bypass), 1.0f) << m;
     }
@@ -134,9 +134,9 @@ TEST (AudioPath, EveryModelHoldsTheValuesChangedWhileAnotherPlays)
     for (int m = 0; m < 5; ++m)
     {
         auto& model = p->getEngine().getModel (m);
-        EXPECT_EQ (model.getParameter (model.getSlots().reverb), 0.8f) << m;
-        EXPECT_EQ (model.getParameter (model.getSlots().wetLevel), 0.2f) << m;
-        EXPECT_EQ (model.getParameter (model.getSlots().tone), 0.1f) << m;
+        EXPECT_EQ (model.getParameter (model.slotOf (ModelControls::Control::reverb)), 0.8f) << m;
+        EXPECT_EQ (model.getParameter (model.slotOf (ModelControls::Control::wetLevel)), 0.2f) << m;
+        EXPECT_EQ (model.getParameter (model.slotOf (ModelControls::Control::tone)), 0.1f) << m;
     }
 }
 
@@ -526,7 +526,7 @@ TEST (AudioPath, ChangesAreAnnouncedToTheTargetModelOnly)
     for (int m = 1; m < 5; ++m)
     {
         auto& idle = p->getEngine().getModel (m);
-        EXPECT_EQ (idle.getParameter (idle.getSlots().wetLevel), 1.0f) << "holds the value";
+        EXPECT_EQ (idle.getParameter (idle.slotOf (ModelControls::Control::wetLevel)), 1.0f) << "holds the value";
         EXPECT_EQ (idle.getWetRamp().getTargetGain(), 2.0);
         EXPECT_EQ (idle.getWetRamp().getCurrentGain(), 1.0) << "without its side effects";
     }

@@ -3,6 +3,7 @@
 #include "Lanes.h"
 #include "LengthRounding.h"
 #include "ModuleBase.h"
+#include "RateBands.h"
 
 #include <juce_core/juce_core.h>
 
@@ -12,8 +13,9 @@
 
 /** A two-pole resonator on a time axis stretched by K samples per unit delay: it
     gives the spring's low chirp its spectral peak. Each unit delay is a short buffer
-    plus a first-order allpass for the fraction. Below 34050 Hz, where the stretch
-    would be too short, it runs as a one-pole low-pass at the bandwidth instead. */
+    plus a first-order allpass for the fraction. In the lowest family of rates
+    (RateBands::tableFamily), where the stretch would be too short, it runs as a
+    one-pole low-pass at the bandwidth instead. */
 class ChirpEq final : public ModuleBase
 {
 public:
@@ -25,7 +27,7 @@ public:
     void setSampleRate (float newSampleRate) override
     {
         ModuleBase::setSampleRate (newSampleRate);
-        lowpassMode = newSampleRate < 34050.0f;
+        lowpassMode = RateBands::tableFamily (newSampleRate) == 0;
     }
 
     void setTransitionFrequency (float hz) noexcept

@@ -75,6 +75,28 @@ float ModuleModel::getDefaultParameter (int index)
     return 0.0f; // "StereoOn", an unused slot, or outside the table
 }
 
+int ModuleModel::slotOf (ModelControls::Control c) const noexcept
+{
+    switch (c)
+    {
+        case ModelControls::Control::stereoOn: return slots.stereoOn;
+        case ModelControls::Control::reverb: return slots.reverb;
+        case ModelControls::Control::tone: return slots.tone;
+        case ModelControls::Control::wetLevel: return slots.wetLevel;
+        case ModelControls::Control::dryLevel: return slots.dryLevel;
+    }
+
+    return -1;
+}
+
+void ModuleModel::setControls (const ModelControls& controls)
+{
+    setParameter (slots.bypass, 1.0f);
+
+    for (const auto c : ModelControls::all)
+        setControl (c, controls[c]);
+}
+
 const char* ModuleModel::getParameterName (int index)
 {
     if (index == slots.bypass) return "Bypass";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FxBase.h"
+#include "ModelControls.h"
 #include "ModelMemory.h"
 #include "RunLength.h"
 #include "Simd.h"
@@ -131,6 +132,19 @@ public:
     void deliverArrangementMessages();
 
     //==============================================================================
+    /** The slot this model keeps a control in. */
+    int slotOf (ModelControls::Control) const noexcept;
+
+    /** A control's new value, by name: setParameter on its slot. */
+    void setControl (ModelControls::Control c, float value) { setParameter (slotOf (c), value); }
+
+    /** parameterChanged for a control, by name. */
+    void controlChanged (ModelControls::Control c) { parameterChanged (slotOf (c)); }
+
+    /** Every control at once, with the model engaged (its "Bypass" slot on), as the
+        engine sets them when it prepares. */
+    void setControls (const ModelControls&);
+
     const ParameterSlots& getSlots() const noexcept { return slots; }
     bool isStereoOn() const noexcept { return stereoOn; }
     const SmoothVolume& getDryRamp() const noexcept { return dryRamp; }

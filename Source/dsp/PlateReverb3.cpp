@@ -2,6 +2,7 @@
 
 #include "LengthRounding.h"
 #include "ModelCurves.h"
+#include "RateBands.h"
 
 namespace
 {
@@ -36,28 +37,12 @@ PlateReverb3::PlateReverb3() : NetworkModel ("PlateReverb3", standardSlots)
 
 int PlateNetwork::layOut (float fs)
 {
-    // The dispersion runs on one sample in decimationMask + 1, scaled by decimation.
-    // Below 34050 Hz it still skips every second sample, without gain.
-    if (fs < 34050.0f)
-    {
-        decimation = 1;
-        decimationMask = 1;
-    }
-    else if (fs < 68000.0f)
-    {
-        decimation = 2;
-        decimationMask = 1;
-    }
-    else if (fs < 136200.0f)
-    {
-        decimation = 4;
-        decimationMask = 3;
-    }
-    else
-    {
-        decimation = 8;
-        decimationMask = 7;
-    }
+    // The dispersion runs on one sample in decimationMask + 1, scaled by decimation:
+    // one step per doubling of the rate. In the lowest family it still skips every
+    // second sample, without gain.
+    const int family = RateBands::tableFamily (fs);
+    decimation = 1 << family;
+    decimationMask = family == 0 ? 1 : decimation - 1;
 
     const int designed = ChirpFractionalDelay::designedDelay (100.0f, (float) decimation, highBandCoefficient, 10000.0f, fs);
     highBandDelay.setCapacity (designed + 1);

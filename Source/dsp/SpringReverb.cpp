@@ -49,15 +49,20 @@ struct ReducedRate
 
 ReducedRate reducedRateFor (float fs) noexcept
 {
+    // One per coefficient set of the table-driven filters, which are designed with them.
     // clang-format off
-    return fs < 34050.0f   ? ReducedRate { 3, 2, 1, 1, false }
-         : fs < 46000.0f   ? ReducedRate { 5, 4, 2, 1, false }
-         : fs < 68000.0f   ? ReducedRate { 11, 10, 2, 1, true }
-         : fs < 92000.0f   ? ReducedRate { 10, 9, 4, 3, false }
-         : fs < 136200.0f  ? ReducedRate { 11, 10, 4, 3, false }
-         : fs < 184200.0f  ? ReducedRate { 20, 19, 8, 7, false }
-                           : ReducedRate { 22, 21, 8, 7, false };
+    static constexpr ReducedRate bySet[] = {
+        { 3, 2, 1, 1, false },    // 22.05 kHz
+        { 3, 2, 1, 1, false },    // 32
+        { 5, 4, 2, 1, false },    // 44.1
+        { 11, 10, 2, 1, true },   // 48
+        { 10, 9, 4, 3, false },   // 88.2
+        { 11, 10, 4, 3, false },  // 96
+        { 20, 19, 8, 7, false },  // 176.4
+        { 22, 21, 8, 7, false },  // 192
+    };
     // clang-format on
+    return bySet[RateBands::coefficientSet (fs)];
 }
 
 struct SpringDesign

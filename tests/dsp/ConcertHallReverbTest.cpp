@@ -9,7 +9,7 @@ namespace
 {
 using namespace ModelTools;
 
-constexpr Settings wetOnly { 0.0f, 0.5f, 0.5f, 0.5f, 0.0f };
+constexpr ModelControls wetOnly { 0.0f, 0.5f, 0.5f, 0.5f, 0.0f };
 
 TEST (ConcertHallReverb, AtItsReferenceRateTheLengthsAreTheListedPrimes)
 {
@@ -61,7 +61,7 @@ TEST (ConcertHallReverb, ToneCutoffMovesOnlyWhenTheChangeIsReported)
 TEST (ConcertHallReverb, StereoOnFeedsEachInputIntoItsHalfOfOneTank)
 {
     const int n = 44100;
-    const Settings wide { 1.0f, 0.5f, 0.5f, 0.5f, 0.0f };
+    const ModelControls wide { 1.0f, 0.5f, 0.5f, 0.5f, 0.0f };
 
     for (bool fromLeft : { true, false })
     {
@@ -86,7 +86,7 @@ TEST (ConcertHallReverb, StereoOnFeedsEachInputIntoItsHalfOfOneTank)
 TEST (ConcertHallReverb, ReverbZeroDoesNotRecirculate)
 {
     const float rate = 44100.0f;
-    Settings none = wetOnly;
+    ModelControls none = wetOnly;
     none.reverb = 0.0f;
 
     const auto a = runMono (*prepared<ConcertHallReverb> (rate, none), impulse ((int) rate * 6));
@@ -113,7 +113,7 @@ TEST (ConcertHallReverb, DecayGlidesBackAfterAClear)
 
 TEST (ConcertHallReverb, ResetRepeatsTheOutputBitForBit)
 {
-    auto hall = prepared<ConcertHallReverb> (48000.0f, Settings { 1.0f, 0.7f, 0.4f, 0.5f, 0.5f });
+    auto hall = prepared<ConcertHallReverb> (48000.0f, ModelControls { 1.0f, 0.7f, 0.4f, 0.5f, 0.5f });
     const auto first = runStereo (*hall, Stereo { impulse (30000), impulse (30000, 0.5f) });
     hall->reset();
     hall->prepare();
@@ -128,14 +128,14 @@ class HallAtRate : public testing::TestWithParam<float>
 TEST_P (HallAtRate, LongTailsStayFiniteAndDecay)
 {
     const float rate = GetParam();
-    auto hall = prepared<ConcertHallReverb> (rate, Settings { 1.0f, 1.0f, 1.0f, 0.5f, 0.5f });
+    auto hall = prepared<ConcertHallReverb> (rate, ModelControls { 1.0f, 1.0f, 1.0f, 0.5f, 0.5f });
     const auto out = runStereo (*hall, Stereo { impulse ((int) rate * 40), impulse ((int) rate * 40, -0.5f) });
     EXPECT_TRUE (allFiniteAndNormal (out.left));
     EXPECT_TRUE (allFiniteAndNormal (out.right));
     // At the longest setting the tail rings for tens of seconds, but it does fall.
     EXPECT_LT (windowDb (out.left, out.left.size() - (size_t) rate, out.left.size()), windowDb (out.left, 0, (size_t) rate) - 20.0);
 
-    auto mono = prepared<ConcertHallReverb> (rate, Settings { 1.0f, 1.0f, 1.0f, 0.5f, 0.5f });
+    auto mono = prepared<ConcertHallReverb> (rate, ModelControls { 1.0f, 1.0f, 1.0f, 0.5f, 0.5f });
     EXPECT_TRUE (allFiniteAndNormal (runMono (*mono, impulse ((int) rate * 10))));
 }
 
@@ -146,7 +146,7 @@ TEST (ConcertHallReverb, GoldenImpulseResponses)
 {
     for (float rate : { 44100.0f, 48000.0f })
     {
-        const auto out = runStereo (*prepared<ConcertHallReverb> (rate, Settings { 1.0f, 0.6f, 0.5f, 0.5f, 0.5f }),
+        const auto out = runStereo (*prepared<ConcertHallReverb> (rate, ModelControls { 1.0f, 0.6f, 0.5f, 0.5f, 0.5f }),
                                     Stereo { impulse (12000), impulse (12000) });
         GoldenRender::check ("hall-" + juce::String ((int) rate), out.left, out.right);
     }

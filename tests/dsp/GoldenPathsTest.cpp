@@ -31,7 +31,7 @@ class GoldenPaths : public testing::TestWithParam<GoldenCase>
 TEST_P (GoldenPaths, RenderAsStored)
 {
     const auto& c = GetParam();
-    Settings settings { c.path == Path::stereoOn ? 1.0f : 0.0f, 0.6f, 0.4f, 0.5f, 0.5f };
+    ModelControls settings { c.path == Path::stereoOn ? 1.0f : 0.0f, 0.6f, 0.4f, 0.5f, 0.5f };
     auto model = c.model.make (c.rate, settings);
 
     // Different left and right input, so that a path mixing the channels shows it.

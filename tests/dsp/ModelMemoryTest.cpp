@@ -141,7 +141,7 @@ void expectRestartsLikeNew (float rate, float stereoOn)
         return s;
     };
 
-    const Settings settings { stereoOn, 0.8f, 0.6f, 0.5f, 0.5f };
+    const ModelControls settings { stereoOn, 0.8f, 0.6f, 0.5f, 0.5f };
     const auto probe = signal (6000);
     const auto expected = runStereo (*prepared<Model> (rate, settings), probe);
 
@@ -190,11 +190,11 @@ TEST (ModelMemory, EveryModelRestartsExactlyLikeANewOne)
 TEST (ModelMemory, AStereoChangeRestartsFromSilenceWithoutZeroingTheBankHeard)
 {
     // The models that restart on a StereoOn change swap banks at the next block.
-    auto room = prepared<RoomReverb> (48000.0f, Settings { 0.0f, 0.9f, 0.5f, 0.5f, 0.0f });
+    auto room = prepared<RoomReverb> (48000.0f, ModelControls { 0.0f, 0.9f, 0.5f, 0.5f, 0.0f });
     runStereo (*room, Stereo { impulse (20000), impulse (20000) });
     EXPECT_TRUE (room->getMemory().isSpareSilent());
 
-    room->setParameter (room->getSlots().stereoOn, 1.0f);
+    room->setControl (ModelControls::Control::stereoOn, 1.0f);
     const auto out = runStereo (*room, Stereo { std::vector<float> (4096, 0.0f), std::vector<float> (4096, 0.0f) });
     EXPECT_EQ (energy (out.left, 0, 4096) + energy (out.right, 0, 4096), 0.0);
     EXPECT_FALSE (room->getMemory().isSpareSilent()) << "the old tail waits in the other bank to be cleaned";

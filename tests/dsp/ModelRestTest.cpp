@@ -31,7 +31,7 @@ struct Track
 {
     Track (const RestCase& c, juce::int64 restAfter, float reverb = 0.0f) : path (c.path)
     {
-        Settings settings;
+        ModelControls settings;
         settings.stereoOn = c.path == Path::stereoOn ? 1.0f : 0.0f;
         settings.reverb = reverb;
         model = c.model.make (c.rate, settings);
@@ -79,10 +79,10 @@ struct Track
         play (left, right);
     }
 
-    void setParameter (int slot, float value)
+    void setControl (ModelControls::Control c, float value)
     {
-        model->setParameter (slot, value);
-        model->parameterChanged (slot);
+        model->setControl (c, value);
+        model->controlChanged (c);
     }
 
     Path path;
@@ -166,7 +166,6 @@ TEST_P (ModelRest, WokenFromRestItPlaysTheBitsOfAModelThatNeverRested)
     // smoothing and the counters. After rests of many lengths, and settings changed
     // during the rest, the two must give the same bits, the sound's tail included.
     const auto& c = GetParam();
-    const auto slots = Track (c, never).model->getSlots();
 
     for (int restLength : { 1, 257, 100003, 20 * (int) c.rate })
     {
@@ -177,9 +176,9 @@ TEST_P (ModelRest, WokenFromRestItPlaysTheBitsOfAModelThatNeverRested)
             // The whole first span is silent, so the model rests where it ends.
             track->playSilence (track->model->getRestSpan());
             track->playSilence (restLength / 2);
-            track->setParameter (slots.tone, 0.9f);
-            track->setParameter (slots.wetLevel, 0.3f);
-            track->setParameter (slots.reverb, 0.6f);
+            track->setControl (ModelControls::Control::tone, 0.9f);
+            track->setControl (ModelControls::Control::wetLevel, 0.3f);
+            track->setControl (ModelControls::Control::reverb, 0.6f);
             track->playSilence (restLength - restLength / 2);
         }
 

@@ -12,28 +12,17 @@
 /** Drives a reverb model the way the processor does, for the model tests. */
 namespace ModelTools
 {
-struct Settings
-{
-    float stereoOn = 0.0f, reverb = 0.5f, tone = 0.5f, wetLevel = 0.5f, dryLevel = 0.5f;
-};
-
 /** A model on the heap (some hold megabytes of delay memory), prepared at a rate
     with the processor's calling order. */
 template <typename Model>
-std::unique_ptr<Model> prepared (float sampleRate, Settings s = {}, int blockSize = 16384)
+std::unique_ptr<Model> prepared (float sampleRate, ModelControls s = {}, int blockSize = 16384)
 {
     auto model = std::make_unique<Model>();
     model->setSampleRate (sampleRate);
     model->setBufferSize (blockSize);
     model->reset();
 
-    const auto& slots = model->getSlots();
-    model->setParameter (slots.bypass, 1.0f);
-    model->setParameter (slots.stereoOn, s.stereoOn);
-    model->setParameter (slots.reverb, s.reverb);
-    model->setParameter (slots.tone, s.tone);
-    model->setParameter (slots.wetLevel, s.wetLevel);
-    model->setParameter (slots.dryLevel, s.dryLevel);
+    model->setControls (s);
     model->prepare();
     return model;
 }
@@ -60,12 +49,12 @@ inline const char* pathName (Path path)
 }
 
 /** Makes a model of one kind, prepared at a rate with settings. */
-using Maker = std::function<std::unique_ptr<ModuleModel> (float rate, Settings)>;
+using Maker = std::function<std::unique_ptr<ModuleModel> (float rate, ModelControls)>;
 
 template <typename Model>
 Maker maker()
 {
-    return [] (float rate, Settings s) -> std::unique_ptr<ModuleModel> { return prepared<Model> (rate, s); };
+    return [] (float rate, ModelControls s) -> std::unique_ptr<ModuleModel> { return prepared<Model> (rate, s); };
 }
 
 struct NamedModel

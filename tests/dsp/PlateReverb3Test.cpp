@@ -9,7 +9,7 @@ namespace
 {
 using namespace ModelTools;
 
-constexpr Settings wetOnly { 0.0f, 0.5f, 0.5f, 0.5f, 0.0f };
+constexpr ModelControls wetOnly { 0.0f, 0.5f, 0.5f, 0.5f, 0.0f };
 
 TEST (PlateReverb3, LengthsArePrimesScaledFrom46000)
 {
@@ -61,7 +61,7 @@ TEST (PlateReverb3, DispersionRunsAtAReducedRateByBand)
 TEST (PlateReverb3, ReverbZeroIsOnePassAndMoreReverbRingsLonger)
 {
     const float rate = 44100.0f;
-    Settings none = wetOnly, full = wetOnly;
+    ModelControls none = wetOnly, full = wetOnly;
     none.reverb = 0.0f;
     full.reverb = 1.0f;
 
@@ -79,7 +79,7 @@ TEST (PlateReverb3, StereoOnSpreadsOneInputStereoOffKeepsChannelsApart)
     const int n = 44100;
     const Stereo leftOnly { impulse (n), std::vector<float> ((size_t) n, 0.0f) };
 
-    const auto spread = runStereo (*prepared<PlateReverb3> (44100.0f, Settings { 1.0f, 0.5f, 0.5f, 0.5f, 0.0f }), leftOnly);
+    const auto spread = runStereo (*prepared<PlateReverb3> (44100.0f, ModelControls { 1.0f, 0.5f, 0.5f, 0.5f, 0.0f }), leftOnly);
     EXPECT_GT (energy (spread.right, 0, (size_t) n), 1.0e-3);
     EXPECT_NE (spread.left, spread.right);
 
@@ -98,7 +98,7 @@ TEST (PlateReverb3, MonoLoopIsTheLeftChannelOfTheSeparateStereoLoop)
 
 TEST (PlateReverb3, ResetRepeatsTheOutputBitForBit)
 {
-    auto plate = prepared<PlateReverb3> (44100.0f, Settings { 1.0f, 0.7f, 0.4f, 0.5f, 0.5f });
+    auto plate = prepared<PlateReverb3> (44100.0f, ModelControls { 1.0f, 0.7f, 0.4f, 0.5f, 0.5f });
     const auto first = runStereo (*plate, Stereo { impulse (30000), impulse (30000, 0.5f) });
     plate->reset();
     plate->prepare();
@@ -113,7 +113,7 @@ class PlateAtRate : public testing::TestWithParam<float>
 TEST_P (PlateAtRate, LongTailsStayFiniteAndDecay)
 {
     const float rate = GetParam();
-    auto plate = prepared<PlateReverb3> (rate, Settings { 1.0f, 1.0f, 1.0f, 0.5f, 0.5f });
+    auto plate = prepared<PlateReverb3> (rate, ModelControls { 1.0f, 1.0f, 1.0f, 0.5f, 0.5f });
     const auto out = runStereo (*plate, Stereo { impulse ((int) rate * 40), impulse ((int) rate * 40, -0.5f) });
     EXPECT_TRUE (allFiniteAndNormal (out.left));
     EXPECT_TRUE (allFiniteAndNormal (out.right));
@@ -128,7 +128,7 @@ TEST (PlateReverb3, GoldenImpulseResponses)
 {
     for (float rate : { 44100.0f, 48000.0f })
     {
-        const auto out = runStereo (*prepared<PlateReverb3> (rate, Settings { 1.0f, 0.6f, 0.5f, 0.5f, 0.5f }),
+        const auto out = runStereo (*prepared<PlateReverb3> (rate, ModelControls { 1.0f, 0.6f, 0.5f, 0.5f, 0.5f }),
                                     Stereo { impulse (12000), impulse (12000) });
         GoldenRender::check ("plate-" + juce::String ((int) rate), out.left, out.right);
     }

@@ -10,21 +10,21 @@ namespace
 {
 using namespace ModelTools;
 
-constexpr Settings wetOnly { 0.0f, 0.5f, 0.5f, 0.5f, 0.0f };
+constexpr ModelControls wetOnly { 0.0f, 0.5f, 0.5f, 0.5f, 0.0f };
 
-Settings withReverb (Settings s, float reverb)
+ModelControls withReverb (ModelControls s, float reverb)
 {
     s.reverb = reverb;
     return s;
 }
 
-Settings withTone (Settings s, float tone)
+ModelControls withTone (ModelControls s, float tone)
 {
     s.tone = tone;
     return s;
 }
 
-std::vector<float> monoImpulseResponse (float rate, Settings s, float seconds)
+std::vector<float> monoImpulseResponse (float rate, ModelControls s, float seconds)
 {
     auto room = prepared<RoomReverb> (rate, s);
     return runMono (*room, impulse ((int) (rate * seconds)));
@@ -123,7 +123,7 @@ TEST (RoomReverb, StereoOnSpreadsOneInputOverBothOutputs)
     const int n = 44100;
     Stereo leftOnly { impulse (n), std::vector<float> ((size_t) n, 0.0f) };
 
-    auto wide = prepared<RoomReverb> (44100.0f, Settings { 1.0f, 0.5f, 0.5f, 0.5f, 0.0f });
+    auto wide = prepared<RoomReverb> (44100.0f, ModelControls { 1.0f, 0.5f, 0.5f, 0.5f, 0.0f });
     const auto spread = runStereo (*wide, leftOnly);
     EXPECT_GT (energy (spread.right, 0, (size_t) n), 1.0e-3);
     EXPECT_GT (energy (spread.left, 0, (size_t) n), 1.0e-3);
@@ -149,7 +149,7 @@ TEST (RoomReverb, MonoLoopIsTheLeftChannelOfTheSeparateStereoLoop)
 TEST (RoomReverb, NoWetAndUnityDryPassesTheInputUnchanged)
 {
     const auto input = noise (5000);
-    auto room = prepared<RoomReverb> (44100.0f, Settings { 1.0f, 0.7f, 0.2f, 0.0f, 0.5f });
+    auto room = prepared<RoomReverb> (44100.0f, ModelControls { 1.0f, 0.7f, 0.2f, 0.0f, 0.5f });
     const auto out = runStereo (*room, Stereo { input, input });
     EXPECT_EQ (out.left, input);
     EXPECT_EQ (out.right, input);
@@ -158,7 +158,7 @@ TEST (RoomReverb, NoWetAndUnityDryPassesTheInputUnchanged)
 TEST (RoomReverb, ResetThenTheSameInputGivesTheSameOutput)
 {
     const auto input = noise (30000);
-    auto room = prepared<RoomReverb> (48000.0f, Settings { 1.0f, 0.8f, 0.3f, 0.5f, 0.5f });
+    auto room = prepared<RoomReverb> (48000.0f, ModelControls { 1.0f, 0.8f, 0.3f, 0.5f, 0.5f });
     const auto first = runStereo (*room, Stereo { input, noise (30000, 3) });
 
     room->reset();
@@ -183,7 +183,7 @@ class RoomAtRate : public testing::TestWithParam<float>
 TEST_P (RoomAtRate, LongSilentTailStaysFiniteAndFreeOfDenormals)
 {
     const float rate = GetParam();
-    auto room = prepared<RoomReverb> (rate, Settings { 1.0f, 1.0f, 1.0f, 0.5f, 0.5f });
+    auto room = prepared<RoomReverb> (rate, ModelControls { 1.0f, 1.0f, 1.0f, 0.5f, 0.5f });
     Stereo in { impulse ((int) (rate * 40.0f)), impulse ((int) (rate * 40.0f), -0.5f) };
     const auto out = runStereo (*room, in);
 

@@ -10,7 +10,7 @@ namespace
 {
 using namespace ModelTools;
 
-constexpr Settings wetOnly { 0.0f, 0.5f, 0.5f, 0.5f, 0.0f };
+constexpr ModelControls wetOnly { 0.0f, 0.5f, 0.5f, 0.5f, 0.0f };
 
 TEST (ShimmerReverb, LengthsAtTheNamedRates)
 {
@@ -54,7 +54,7 @@ TEST (ShimmerReverb, ReverbSetsTheRingFeedback)
 TEST (ShimmerReverb, ASineComesBackWithItsOctave)
 {
     const float rate = 44100.0f;
-    auto shimmer = prepared<ShimmerReverb> (rate, Settings { 0.0f, 0.5f, 1.0f, 0.5f, 0.0f });
+    auto shimmer = prepared<ShimmerReverb> (rate, ModelControls { 0.0f, 0.5f, 1.0f, 0.5f, 0.0f });
 
     std::vector<float> sine ((size_t) rate * 3);
     for (size_t i = 0; i < sine.size(); ++i)
@@ -73,7 +73,7 @@ TEST (ShimmerReverb, ASineComesBackWithItsOctave)
 TEST (ShimmerReverb, ReverbZeroDoesNotRecirculateTheRing)
 {
     const float rate = 44100.0f;
-    Settings none = wetOnly;
+    ModelControls none = wetOnly;
     none.reverb = 0.0f;
 
     const auto a = runMono (*prepared<ShimmerReverb> (rate, none), impulse ((int) rate * 6));
@@ -86,7 +86,7 @@ TEST (ShimmerReverb, StereoOnSpreadsOneInputStereoOffKeepsChannelsApart)
     const int n = 44100;
     const Stereo leftOnly { impulse (n), std::vector<float> ((size_t) n, 0.0f) };
 
-    const auto spread = runStereo (*prepared<ShimmerReverb> (44100.0f, Settings { 1.0f, 0.5f, 0.5f, 0.5f, 0.0f }), leftOnly);
+    const auto spread = runStereo (*prepared<ShimmerReverb> (44100.0f, ModelControls { 1.0f, 0.5f, 0.5f, 0.5f, 0.0f }), leftOnly);
     EXPECT_GT (energy (spread.right, 0, (size_t) n), 1.0e-3);
     EXPECT_NE (spread.left, spread.right);
 
@@ -117,7 +117,7 @@ TEST (ShimmerReverb, PrepareKeepsTheMemory)
 
 TEST (ShimmerReverb, ResetRepeatsTheOutputBitForBit)
 {
-    auto shimmer = prepared<ShimmerReverb> (48000.0f, Settings { 1.0f, 0.7f, 0.4f, 0.5f, 0.5f });
+    auto shimmer = prepared<ShimmerReverb> (48000.0f, ModelControls { 1.0f, 0.7f, 0.4f, 0.5f, 0.5f });
     const auto first = runStereo (*shimmer, Stereo { impulse (30000), impulse (30000, 0.5f) });
     shimmer->reset();
     shimmer->prepare();
@@ -132,7 +132,7 @@ class ShimmerAtRate : public testing::TestWithParam<float>
 TEST_P (ShimmerAtRate, LongTailsStayFiniteAndDecay)
 {
     const float rate = GetParam();
-    auto shimmer = prepared<ShimmerReverb> (rate, Settings { 1.0f, 1.0f, 1.0f, 0.5f, 0.5f });
+    auto shimmer = prepared<ShimmerReverb> (rate, ModelControls { 1.0f, 1.0f, 1.0f, 0.5f, 0.5f });
     const auto out = runStereo (*shimmer, Stereo { impulse ((int) rate * 40), impulse ((int) rate * 40, -0.5f) });
     EXPECT_TRUE (allFiniteAndNormal (out.left));
     EXPECT_TRUE (allFiniteAndNormal (out.right));
@@ -160,12 +160,12 @@ TEST (ShimmerReverb, DcInputLeavesNoOffsetInTheTail)
 
     for (float stereo : { 0.0f, 1.0f })
     {
-        const auto out = runStereo (*prepared<ShimmerReverb> (rate, Settings { stereo, 0.5f, 0.5f, 0.5f, 0.0f }), Stereo { dc, dc });
+        const auto out = runStereo (*prepared<ShimmerReverb> (rate, ModelControls { stereo, 0.5f, 0.5f, 0.5f, 0.0f }), Stereo { dc, dc });
         EXPECT_LT (std::abs (meanOfLastSecond (out.left)), 2.0e-4) << "StereoOn " << stereo;
         EXPECT_LT (std::abs (meanOfLastSecond (out.right)), 2.0e-4) << "StereoOn " << stereo;
     }
 
-    const auto mono = runMono (*prepared<ShimmerReverb> (rate, Settings { 0.0f, 0.5f, 0.5f, 0.5f, 0.0f }), dc);
+    const auto mono = runMono (*prepared<ShimmerReverb> (rate, ModelControls { 0.0f, 0.5f, 0.5f, 0.5f, 0.0f }), dc);
     EXPECT_LT (std::abs (meanOfLastSecond (mono)), 2.0e-4);
 }
 
@@ -173,7 +173,7 @@ TEST (ShimmerReverb, GoldenImpulseResponses)
 {
     for (float rate : { 44100.0f, 48000.0f })
     {
-        const auto out = runStereo (*prepared<ShimmerReverb> (rate, Settings { 1.0f, 0.6f, 0.5f, 0.5f, 0.5f }),
+        const auto out = runStereo (*prepared<ShimmerReverb> (rate, ModelControls { 1.0f, 0.6f, 0.5f, 0.5f, 0.5f }),
                                     Stereo { impulse (12000), impulse (12000) });
         GoldenRender::check ("shimmer-" + juce::String ((int) rate), out.left, out.right);
     }

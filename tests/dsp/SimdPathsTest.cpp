@@ -23,7 +23,7 @@ using namespace ModelTools;
     in blocks of changing length, with the tone and the reverb moved half-way. */
 Stereo render (const NamedModel& c, Path path, float rate, Simd::Path simd)
 {
-    auto model = c.make (rate, Settings { path == Path::stereoOn ? 1.0f : 0.0f, 0.7f, 0.3f, 0.6f, 0.4f });
+    auto model = c.make (rate, ModelControls { path == Path::stereoOn ? 1.0f : 0.0f, 0.7f, 0.3f, 0.6f, 0.4f });
     model->setSimdPath (simd);
     EXPECT_EQ (model->getSimdPath(), simd);
 
@@ -41,7 +41,6 @@ Stereo render (const NamedModel& c, Path path, float rate, Simd::Path simd)
 
     juce::ScopedNoDenormals noDenormals;
     const int blocks[] = { 512, 1, 77, 300, 4096, 13 };
-    const auto& slots = model->getSlots();
 
     for (int start = 0, b = 0; start < length; ++b)
     {
@@ -49,10 +48,10 @@ Stereo render (const NamedModel& c, Path path, float rate, Simd::Path simd)
 
         if (b == 8)
         {
-            model->setParameter (slots.tone, 0.9f);
-            model->parameterChanged (slots.tone);
-            model->setParameter (slots.reverb, 0.4f);
-            model->parameterChanged (slots.reverb);
+            model->setControl (ModelControls::Control::tone, 0.9f);
+            model->controlChanged (ModelControls::Control::tone);
+            model->setControl (ModelControls::Control::reverb, 0.4f);
+            model->controlChanged (ModelControls::Control::reverb);
         }
 
         if (path == Path::mono)

@@ -14,7 +14,7 @@ namespace
 {
 using namespace ModelTools;
 
-constexpr Settings wetOnly { 0.0f, 0.5f, 0.5f, 0.5f, 0.0f };
+constexpr ModelControls wetOnly { 0.0f, 0.5f, 0.5f, 0.5f, 0.0f };
 
 struct LayoutCase
 {
@@ -185,7 +185,7 @@ TEST (SpringReverb, OneInputWithStereoOnGivesTwoDifferentOutputs)
 {
     const int n = 44100;
 
-    auto wide = prepared<SpringReverb> (44100.0f, Settings { 1.0f, 0.5f, 0.5f, 0.5f, 0.0f });
+    auto wide = prepared<SpringReverb> (44100.0f, ModelControls { 1.0f, 0.5f, 0.5f, 0.5f, 0.0f });
     const auto spread = runStereo (*wide, Stereo { impulse (n), impulse (n) });
     EXPECT_NE (spread.left, spread.right);
     EXPECT_GT (energy (spread.right, 0, (size_t) n), 1.0e-4);
@@ -209,7 +209,7 @@ TEST (SpringReverb, ClearSilencesAtOnce)
 TEST (SpringReverb, ReverbZeroIsOnePassThroughTheSprings)
 {
     const float rate = 44100.0f;
-    auto none = prepared<SpringReverb> (rate, Settings { 0.0f, 0.0f, 0.5f, 0.5f, 0.0f });
+    auto none = prepared<SpringReverb> (rate, ModelControls { 0.0f, 0.0f, 0.5f, 0.5f, 0.0f });
     auto half = prepared<SpringReverb> (rate, wetOnly);
     const auto a = runMono (*none, impulse ((int) rate * 4));
     const auto b = runMono (*half, impulse ((int) rate * 4));
@@ -249,7 +249,7 @@ double arrivalTime (const std::vector<float>& response, size_t from, size_t to, 
 TEST (SpringReverb, AnImpulseBecomesADispersiveChirpThatRepeatsWithTheLine)
 {
     const double rate = 44100.0;
-    auto spring = prepared<SpringReverb> ((float) rate, Settings { 0.0f, 0.5f, 1.0f, 0.5f, 0.0f });
+    auto spring = prepared<SpringReverb> ((float) rate, ModelControls { 0.0f, 0.5f, 1.0f, 0.5f, 0.0f });
     const auto response = runMono (*spring, impulse ((int) rate));
 
     // The high section (above 4.2 kHz) runs on the shorter line: its band arrives
@@ -346,7 +346,7 @@ TEST (SpringReverb, ResetRepeatsTheOutputBitForBit)
 
     for (float rate : { 44100.0f, 48000.0f })
     {
-        auto spring = prepared<SpringReverb> (rate, Settings { 1.0f, 0.8f, 0.3f, 0.5f, 0.5f });
+        auto spring = prepared<SpringReverb> (rate, ModelControls { 1.0f, 0.8f, 0.3f, 0.5f, 0.5f });
         const auto first = runStereo (*spring, Stereo { input, input });
         spring->reset();
         spring->prepare();
@@ -362,14 +362,14 @@ class SpringAtRate : public testing::TestWithParam<float>
 TEST_P (SpringAtRate, LongTailsStayFiniteAndFreeOfDenormals)
 {
     const float rate = GetParam();
-    auto spring = prepared<SpringReverb> (rate, Settings { 1.0f, 1.0f, 1.0f, 0.5f, 0.5f });
+    auto spring = prepared<SpringReverb> (rate, ModelControls { 1.0f, 1.0f, 1.0f, 0.5f, 0.5f });
     const int n = (int) (rate * 20.0f);
     const auto out = runStereo (*spring, Stereo { impulse (n), impulse (n, -0.5f) });
     EXPECT_TRUE (allFiniteAndNormal (out.left));
     EXPECT_TRUE (allFiniteAndNormal (out.right));
     EXPECT_LT (windowDb (out.left, out.left.size() - (size_t) rate, out.left.size()), -60.0);
 
-    auto mono = prepared<SpringReverb> (rate, Settings { 1.0f, 1.0f, 1.0f, 0.5f, 0.5f });
+    auto mono = prepared<SpringReverb> (rate, ModelControls { 1.0f, 1.0f, 1.0f, 0.5f, 0.5f });
     EXPECT_TRUE (allFiniteAndNormal (runMono (*mono, impulse (n))));
 }
 
@@ -390,7 +390,7 @@ TEST_P (SpringAtRate, LongBlocksGiveTheSameBitsAsOneSampleAtATime)
 
     for (float stereoOn : { 0.0f, 1.0f })
     {
-        const Settings settings { stereoOn, 1.0f, 0.8f, 0.5f, 0.5f };
+        const ModelControls settings { stereoOn, 1.0f, 0.8f, 0.5f, 0.5f };
         auto bySample = prepared<SpringReverb> (rate, settings);
         auto byBlock = prepared<SpringReverb> (rate, settings);
         const auto expected = runStereo (*bySample, Stereo { left, right }, 1);
@@ -414,7 +414,7 @@ TEST (SpringReverb, GoldenImpulseResponses)
 {
     for (float rate : { 44100.0f, 48000.0f })
     {
-        auto spring = prepared<SpringReverb> (rate, Settings { 1.0f, 0.6f, 0.5f, 0.5f, 0.5f });
+        auto spring = prepared<SpringReverb> (rate, ModelControls { 1.0f, 0.6f, 0.5f, 0.5f, 0.5f });
         const auto out = runStereo (*spring, Stereo { impulse (12000), impulse (12000) });
         GoldenRender::check ("spring-" + juce::String ((int) rate), out.left, out.right);
     }
