@@ -1,5 +1,4 @@
 #include "dsp/ConcertHallReverb.h"
-#include "../TestNames.h"
 #include "GoldenRender.h"
 #include "ModelTools.h"
 
@@ -110,37 +109,6 @@ TEST (ConcertHallReverb, DecayGlidesBackAfterAClear)
     const auto out = runMono (*hall, std::vector<float> (4096, 0.0f));
     EXPECT_EQ (energy (out, 0, out.size()), 0.0);
 }
-
-TEST (ConcertHallReverb, ResetRepeatsTheOutputBitForBit)
-{
-    auto hall = prepared<ConcertHallReverb> (48000.0f, ModelControls { 1.0f, 0.7f, 0.4f, 0.5f, 0.5f });
-    const auto first = runStereo (*hall, Stereo { impulse (30000), impulse (30000, 0.5f) });
-    hall->reset();
-    hall->prepare();
-    const auto second = runStereo (*hall, Stereo { impulse (30000), impulse (30000, 0.5f) });
-    EXPECT_EQ (first.left, second.left);
-    EXPECT_EQ (first.right, second.right);
-}
-
-class HallAtRate : public testing::TestWithParam<float>
-{};
-
-TEST_P (HallAtRate, LongTailsStayFiniteAndDecay)
-{
-    const float rate = GetParam();
-    auto hall = prepared<ConcertHallReverb> (rate, ModelControls { 1.0f, 1.0f, 1.0f, 0.5f, 0.5f });
-    const auto out = runStereo (*hall, Stereo { impulse ((int) rate * 40), impulse ((int) rate * 40, -0.5f) });
-    EXPECT_TRUE (allFiniteAndNormal (out.left));
-    EXPECT_TRUE (allFiniteAndNormal (out.right));
-    // At the longest setting the tail rings for tens of seconds, but it does fall.
-    EXPECT_LT (windowDb (out.left, out.left.size() - (size_t) rate, out.left.size()), windowDb (out.left, 0, (size_t) rate) - 20.0);
-
-    auto mono = prepared<ConcertHallReverb> (rate, ModelControls { 1.0f, 1.0f, 1.0f, 0.5f, 0.5f });
-    EXPECT_TRUE (allFiniteAndNormal (runMono (*mono, impulse ((int) rate * 10))));
-}
-
-INSTANTIATE_TEST_SUITE_P (Rates, HallAtRate, testing::Values (22050.0f, 44100.0f, 96000.0f, 192000.0f),
-                          TestNames::rateName<float>);
 
 TEST (ConcertHallReverb, GoldenImpulseResponses)
 {

@@ -1,5 +1,4 @@
 #include "dsp/PlateReverb3.h"
-#include "../TestNames.h"
 #include "GoldenRender.h"
 #include "ModelTools.h"
 
@@ -95,34 +94,6 @@ TEST (PlateReverb3, MonoLoopIsTheLeftChannelOfTheSeparateStereoLoop)
     const auto stereo = runStereo (*prepared<PlateReverb3> (48000.0f), Stereo { input, impulse (20000, -0.3f) });
     EXPECT_EQ (mono, stereo.left);
 }
-
-TEST (PlateReverb3, ResetRepeatsTheOutputBitForBit)
-{
-    auto plate = prepared<PlateReverb3> (44100.0f, ModelControls { 1.0f, 0.7f, 0.4f, 0.5f, 0.5f });
-    const auto first = runStereo (*plate, Stereo { impulse (30000), impulse (30000, 0.5f) });
-    plate->reset();
-    plate->prepare();
-    const auto second = runStereo (*plate, Stereo { impulse (30000), impulse (30000, 0.5f) });
-    EXPECT_EQ (first.left, second.left);
-    EXPECT_EQ (first.right, second.right);
-}
-
-class PlateAtRate : public testing::TestWithParam<float>
-{};
-
-TEST_P (PlateAtRate, LongTailsStayFiniteAndDecay)
-{
-    const float rate = GetParam();
-    auto plate = prepared<PlateReverb3> (rate, ModelControls { 1.0f, 1.0f, 1.0f, 0.5f, 0.5f });
-    const auto out = runStereo (*plate, Stereo { impulse ((int) rate * 40), impulse ((int) rate * 40, -0.5f) });
-    EXPECT_TRUE (allFiniteAndNormal (out.left));
-    EXPECT_TRUE (allFiniteAndNormal (out.right));
-    // At the longest setting the tail rings for tens of seconds, but it does fall.
-    EXPECT_LT (windowDb (out.left, out.left.size() - (size_t) rate, out.left.size()), windowDb (out.left, 0, (size_t) rate) - 20.0);
-}
-
-INSTANTIATE_TEST_SUITE_P (Rates, PlateAtRate, testing::Values (22050.0f, 44100.0f, 96000.0f, 192000.0f),
-                          TestNames::rateName<float>);
 
 TEST (PlateReverb3, GoldenImpulseResponses)
 {

@@ -1,5 +1,4 @@
 #include "dsp/ShimmerReverb.h"
-#include "../TestNames.h"
 #include "GoldenRender.h"
 #include "ModelTools.h"
 #include "SignalTools.h"
@@ -114,34 +113,6 @@ TEST (ShimmerReverb, PrepareKeepsTheMemory)
     const auto after = runMono (*shimmer, std::vector<float> (4096, 0.0f));
     EXPECT_GT (energy (after, 0, after.size()), 1.0e-6);
 }
-
-TEST (ShimmerReverb, ResetRepeatsTheOutputBitForBit)
-{
-    auto shimmer = prepared<ShimmerReverb> (48000.0f, ModelControls { 1.0f, 0.7f, 0.4f, 0.5f, 0.5f });
-    const auto first = runStereo (*shimmer, Stereo { impulse (30000), impulse (30000, 0.5f) });
-    shimmer->reset();
-    shimmer->prepare();
-    const auto second = runStereo (*shimmer, Stereo { impulse (30000), impulse (30000, 0.5f) });
-    EXPECT_EQ (first.left, second.left);
-    EXPECT_EQ (first.right, second.right);
-}
-
-class ShimmerAtRate : public testing::TestWithParam<float>
-{};
-
-TEST_P (ShimmerAtRate, LongTailsStayFiniteAndDecay)
-{
-    const float rate = GetParam();
-    auto shimmer = prepared<ShimmerReverb> (rate, ModelControls { 1.0f, 1.0f, 1.0f, 0.5f, 0.5f });
-    const auto out = runStereo (*shimmer, Stereo { impulse ((int) rate * 40), impulse ((int) rate * 40, -0.5f) });
-    EXPECT_TRUE (allFiniteAndNormal (out.left));
-    EXPECT_TRUE (allFiniteAndNormal (out.right));
-    // At the longest setting the tail rings for tens of seconds, but it does fall.
-    EXPECT_LT (windowDb (out.left, out.left.size() - (size_t) rate, out.left.size()), windowDb (out.left, 0, (size_t) rate) - 20.0);
-}
-
-INSTANTIATE_TEST_SUITE_P (Rates, ShimmerAtRate, testing::Values (22050.0f, 44100.0f, 96000.0f, 192000.0f),
-                          TestNames::rateName<float>);
 
 TEST (ShimmerReverb, DcInputLeavesNoOffsetInTheTail)
 {

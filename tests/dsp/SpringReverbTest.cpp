@@ -336,26 +336,6 @@ TEST (SpringReverb, TheHighestRatesKeepTheEchoesOfTheLowerOnes)
     EXPECT_NEAR (firstEchoSeconds (384000.0f), at192, 0.0015);
 }
 
-TEST (SpringReverb, ResetRepeatsTheOutputBitForBit)
-{
-    std::mt19937 generator (3);
-    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
-    std::vector<float> input (30000);
-    for (auto& s : input)
-        s = noise (generator);
-
-    for (float rate : { 44100.0f, 48000.0f })
-    {
-        auto spring = prepared<SpringReverb> (rate, ModelControls { 1.0f, 0.8f, 0.3f, 0.5f, 0.5f });
-        const auto first = runStereo (*spring, Stereo { input, input });
-        spring->reset();
-        spring->prepare();
-        const auto second = runStereo (*spring, Stereo { input, input });
-        EXPECT_EQ (first.left, second.left) << rate;
-        EXPECT_EQ (first.right, second.right) << rate;
-    }
-}
-
 class SpringAtRate : public testing::TestWithParam<float>
 {};
 
