@@ -280,6 +280,10 @@ private:
 
         const auto shifted = [] (const P& from, const P& to) { return shiftedIn<C> (from, to); };
 
+        // section: each lane's section number, as a double of the register's type. The
+        // masks below compare whole numbers only, exactly; as 64-bit integers they
+        // would need AVX2's compares, which the AVX path lacks (the plate ran 6%
+        // slower with them emulated).
         P y[(size_t) G], shiftBefore[(size_t) G], section[(size_t) G];
         const P aP = repeated (a);
 
