@@ -219,7 +219,7 @@ void HallNetwork::run (const float* left, const float* right, double* wet, int c
             LaneAccess::store (segment (delay5) + n * W, modulated (2, delay4, h2, n));
             LaneAccess::store (segment (delay6) + n * W, modulated (3, delay5, h2, n));
         }
-    }
+    } // the Running filters hand their state back here
 
     LaneAccess::store (loopMemory, load (lineOut (delay6), count - 1) * g[count - 1]);
 

@@ -25,8 +25,10 @@
     that is heard when the reverb is switched off is the audio engine's, which keeps
     every model engaged.
 
-    A model supplies its sample loops and the conversions of "Reverb" and "Tone";
-    the hooks below are called once per block or per setting, never per sample.
+    The five models are NetworkModels (NetworkModel.h): that base owns the lifecycle
+    of the model's building blocks and the run entry, so a model's own file holds its
+    constants, its layout, its network and the conversions of "Reverb" and "Tone".
+    The hooks below are called once per block or per setting, never per sample.
     All calls come from one thread at a time, the host's audio thread, except
     deliverArrangementMessages. */
 class ModuleModel : public FxBase,

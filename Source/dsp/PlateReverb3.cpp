@@ -127,7 +127,7 @@ void PlateNetwork::splitBands (double* frames, int count) noexcept
 
             LaneAccess::store (high + n * W, Pair::second (both));
         }
-    }
+    } // the Running filters hand their state back here
 
     dispersion.processBlock<V, Isa> (reduced, r);
     r = 0;
@@ -148,7 +148,7 @@ void PlateNetwork::splitBands (double* frames, int count) noexcept
             const auto both = second.step (band, LaneAccess::load<V> (high + n * W));
             LaneAccess::store (frames + n * W, delay.step (Pair::second (both)) + Pair::first (both));
         }
-    }
+    } // the Running filters hand their state back here
 }
 
 template <typename Isa, ChannelShape shape>
@@ -184,7 +184,7 @@ void PlateNetwork::run (const float* left, const float* right, double* wet, int 
             const V l = tone[k].lowPass (v);
             return l + (v - l) * (double) run.smoothed[(size_t) n];
         });
-    }
+    } // the Running filters hand their state back here
 
     std::fill_n (wet, outputs * count, 0.0);
 

@@ -155,7 +155,7 @@ void RoomNetwork::run (const float* left, const float* right, double* wet, int c
             const V l = lows[k].lowPass (highs[k].highPass (v));
             return l + (v - l) * (double) run.smoothed[(size_t) n];
         });
-    }
+    } // the Running filters hand their state back here
 
     for (size_t k = 0; k < 4; ++k)
     {

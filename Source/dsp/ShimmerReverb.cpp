@@ -112,7 +112,7 @@ void ShimmerNetwork::run (const float* left, const float* right, double* wet, in
             const V band = e - highs[k].lowPass (e);
             return band + (double) run.smoothed[(size_t) n] * (whole - band);
         });
-    }
+    } // the Running filters hand their state back here
 
     std::fill_n (wet, outputs * count, 0.0);
 
