@@ -19,36 +19,44 @@ template <typename V, int lanes>
 __attribute__ ((always_inline)) inline double measure (std::int64_t rounds)
 {
     // Seven of each with the two constants fill the sixteen vector registers: enough
-    // in flight to cover each operation's latency on two ports, without a spill.
+    // in flight to cover each operation's latency on two ports, without a spill. Named
+    // one by one, as an array would be kept in memory.
     constexpr int chains = 7;
-    V sums[chains], products[chains];
     const V step = V {} + 1.0e-9, scale = V {} + (1.0 - 1.0e-12);
-
-    for (int i = 0; i < chains; ++i)
-    {
-        sums[i] = V {} + (double) i;
-        products[i] = V {} + 1.0 + (double) i;
-    }
+    V s0 = V {} + 0.0, s1 = V {} + 1.0, s2 = V {} + 2.0, s3 = V {} + 3.0, s4 = V {} + 4.0, s5 = V {} + 5.0, s6 = V {} + 6.0;
+    V p0 = V {} + 1.0, p1 = V {} + 2.0, p2 = V {} + 3.0, p3 = V {} + 4.0, p4 = V {} + 5.0, p5 = V {} + 6.0, p6 = V {} + 7.0;
 
     const auto start = std::chrono::steady_clock::now();
 
     for (std::int64_t r = 0; r < rounds; ++r)
     {
-        for (int i = 0; i < chains; ++i)
-        {
-            sums[i] = sums[i] + step;
-            products[i] = products[i] * scale;
-            // Kept in registers, and not folded over rounds by the compiler.
-            asm volatile(""
-                         : "+x"(sums[i]), "+x"(products[i]));
-        }
+        s0 = s0 + step;
+        p0 = p0 * scale;
+        s1 = s1 + step;
+        p1 = p1 * scale;
+        s2 = s2 + step;
+        p2 = p2 * scale;
+        s3 = s3 + step;
+        p3 = p3 * scale;
+        s4 = s4 + step;
+        p4 = p4 * scale;
+        s5 = s5 + step;
+        p5 = p5 * scale;
+        s6 = s6 + step;
+        p6 = p6 * scale;
+
+        // Kept in registers, and not folded over rounds by the compiler.
+        asm volatile(""
+                     : "+x"(s0), "+x"(s1), "+x"(s2), "+x"(s3), "+x"(s4), "+x"(s5), "+x"(s6));
+        asm volatile(""
+                     : "+x"(p0), "+x"(p1), "+x"(p2), "+x"(p3), "+x"(p4), "+x"(p5), "+x"(p6));
     }
 
     const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
 
     volatile double sink = 0.0;
-    for (int i = 0; i < chains; ++i)
-        sink = sink + sums[i][0] + products[i][0];
+    const V all = s0 + s1 + s2 + s3 + s4 + s5 + s6 + p0 + p1 + p2 + p3 + p4 + p5 + p6;
+    sink = sink + all[0];
 
     return (double) rounds * chains * 2 * lanes / elapsed.count();
 }
