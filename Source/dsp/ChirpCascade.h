@@ -15,7 +15,17 @@
 
     It runs up to four chains side by side, one per lane of a frame (channels, or
     the spring's two springs), each with its own node values and, where the owner
-    gives one per lane, its own coefficient. */
+    gives one per lane, its own coefficient.
+
+    Its forms, all with the same arithmetic and so the same bits:
+    - step: one sample through every section, for the per-sample calls and a chain of
+      one section (the plain order the others are tested against);
+    - processBlock, through runChain: a block, with the sections in groups working on
+      consecutive samples side by side;
+      - runPacked: the groups whose sections fit several to a register (SSE2's with
+        one chain, AVX's with one or two);
+      - runSections: the rest, a group at a time, its start and drain step by step and
+        its steady middle in steadyRun. */
 template <int MaxStages>
 class ChirpCascade : public ModuleBase
 {
