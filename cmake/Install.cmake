@@ -83,17 +83,10 @@ if(DALVUNE_INSTALL_LAYOUT STREQUAL "system")
     configure_file("${CMAKE_CURRENT_SOURCE_DIR}/Resources/Linux/com.ostrel.DalvuneTQ5190.metainfo.xml.in"
                    "${dalvune_generated}/com.ostrel.DalvuneTQ5190.metainfo.xml" @ONLY)
 
-    # help2man runs the program it is given by its path. A cross build's renderer
-    # runs through the emulator, so help2man is given a script of that name which
-    # starts it there: the page is named after the script, and reads the same.
-    set(dalvune_render_for_help2man "$<TARGET_FILE:dalvune-render>")
-    if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
-        set(dalvune_render_for_help2man "${dalvune_generated}/emulated/dalvune-render")
-        string(REPLACE ";" "\" \"" dalvune_emulator_words "${CMAKE_CROSSCOMPILING_EMULATOR}")
-        file(GENERATE OUTPUT "${dalvune_render_for_help2man}"
-             CONTENT "#!/bin/sh\nexec \"${dalvune_emulator_words}\" \"$<TARGET_FILE:dalvune-render>\" \"$@\"\n"
-             FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-    endif()
+    # help2man runs the program it is given by its path: a cross build's renderer
+    # through the emulator (cmake/EmulatedProgram.cmake). The page is named after the
+    # program, and reads the same either way.
+    dalvune_emulated_program(dalvune-render dalvune_render_for_help2man)
 
     install(CODE "
         set(out \"${dalvune_generated}\")

@@ -90,17 +90,17 @@ bash "$root/scripts/install-deps.sh" g++-aarch64-linux-gnu binutils-aarch64-linu
     dpkg-dev "${arm64_packages[@]}"
 step "packages ready"
 
-# The tests start the renderer by its path, so the kernel must hand aarch64 programs
-# to qemu itself (binfmt_misc; qemu-user-static registers it, flagged to open the
-# binary first). Without -L: qemu finds the aarch64 loader where libc6:arm64 put it.
+# Everything here starts aarch64 programs through qemu itself (the tests start the
+# renderer through a script that does, cmake/EmulatedProgram.cmake), without -L: qemu
+# finds the aarch64 loader where libc6:arm64 put it. The kernel's hand-over to qemu
+# (binfmt_misc, which qemu-user-static registers) is set up too where the machine
+# allows it, so that build-arm64/'s programs can also be started by hand.
 if [ ! -e /proc/sys/fs/binfmt_misc/register ]; then
     $sudo mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc 2>/dev/null || true
 fi
 [ -e /proc/sys/fs/binfmt_misc/qemu-aarch64 ] || $sudo update-binfmts --enable qemu-aarch64 > /dev/null 2>&1 || true
-if ! grep -qx enabled /proc/sys/fs/binfmt_misc/qemu-aarch64 2>/dev/null; then
-    echo "build-arm64: aarch64 programs do not start through qemu here (binfmt_misc: $(cat /proc/sys/fs/binfmt_misc/qemu-aarch64 2>&1 | head -n 1))" >&2
-    exit 1
-fi
+grep -qx enabled /proc/sys/fs/binfmt_misc/qemu-aarch64 2>/dev/null \
+    || echo "build-arm64: binfmt_misc is not available here: aarch64 programs start only through qemu-aarch64-static"
 qemu=$(command -v qemu-aarch64-static)
 
 # The x86-64 renderer the arm64 one is compared with, from build/ (scripts/build.sh).
