@@ -47,16 +47,17 @@ done
 # The unit tests CI runs under qemu (the full run takes them all): every model's
 # golden renders and golden impulse responses, each lane of a run against the scalar
 # path, the vector paths, every model's own tests, blocks of any length against one
-# sample at a time, a model restarting like a new one, a model woken from rest
-# against one that never rested, the model switch and its crossfades, and the
-# renderer rendering what the processor plays. These are the tests whose results
-# would move if the arm64 code rounded differently.
+# sample at a time, a model restarting like a new one, the model switch and its
+# crossfades, and the renderer rendering what the processor plays. These are the
+# tests whose results would move if the arm64 code rounded differently. (A rested
+# model woken against one that never rested, ModelRest.WokenFromRest..., is left to
+# the full run: under qemu it alone costs over two minutes on two cores.)
 ci_tests="*GoldenPaths*:*Golden*:Runs.*:Simd.*:*SimdPaths*"
 ci_tests+=":RoomReverb.*:ConcertHallReverb.*:PlateReverb3.*:SpringReverb.*:ShimmerReverb.*:DopplerPitchShifter.*"
 ci_tests+=":Chirp*.*:BlockReset.*:ModelMemory.*:ModuleModel.*:RepeatedAddition.*:*.LongBlocksGiveTheSameBitsAsOneSampleAtATime/*"
 ci_tests+=":AudioPath.CrossfadesWorkBetweenAnyTwoModels:AudioPath.ModelSwitch*:AudioPath.EveryModelHolds*"
 ci_tests+=":RendererFixture.RendersExactlyWhatTheProcessorPlays:RendererFixture.ImpulsePrintsTheReverberationTimePerChannel"
-ci_tests+=":RendererAutomation.*:*ModelRest.WokenFromRestItPlaysTheBitsOfAModelThatNeverRested/*"
+ci_tests+=":RendererAutomation.*"
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
