@@ -83,11 +83,16 @@ if(DALVUNE_INSTALL_LAYOUT STREQUAL "system")
     configure_file("${CMAKE_CURRENT_SOURCE_DIR}/Resources/Linux/com.ostrel.DalvuneTQ5190.metainfo.xml.in"
                    "${dalvune_generated}/com.ostrel.DalvuneTQ5190.metainfo.xml" @ONLY)
 
+    # help2man runs the program it is given by its path: a cross build's renderer
+    # through the emulator (cmake/EmulatedProgram.cmake). The page is named after the
+    # program, and reads the same either way.
+    dalvune_emulated_program(dalvune-render dalvune_render_for_help2man)
+
     install(CODE "
         set(out \"${dalvune_generated}\")
         execute_process(COMMAND help2man --no-info --section 1 --source Ostrel
                                 --name \"render audio files through the Dalvune TQ5190 reverb\"
-                                --output \"\${out}/dalvune-render.1\" \"$<TARGET_FILE:dalvune-render>\"
+                                --output \"\${out}/dalvune-render.1\" \"${dalvune_render_for_help2man}\"
                         RESULT_VARIABLE failed)
         if(failed)
             message(FATAL_ERROR \"help2man could not make the renderer's manual page\")
@@ -162,6 +167,15 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Ostrel <packages@ostrel.audio>")
 set(CPACK_DEBIAN_PACKAGE_SECTION "sound")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${OSTREL_WEBSITE}")
+
+# cpack names the build machine's architecture unless told: a cross build's package
+# is for the architecture it was compiled for (arm64 from aarch64-linux-gnu).
+if(CMAKE_CROSSCOMPILING)
+    execute_process(COMMAND dpkg-architecture --host-type "${CMAKE_LIBRARY_ARCHITECTURE}" --query DEB_HOST_ARCH
+                    OUTPUT_VARIABLE dalvune_deb_architecture OUTPUT_STRIP_TRAILING_WHITESPACE
+                    ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${dalvune_deb_architecture}")
+endif()
 # Depends comes from the binaries themselves (dpkg-shlibdeps, from dpkg-dev), to which
 # cpack adds the libraries JUCE opens only when the program runs, and so escape it:
 # Xlib and its extension library, without which no window opens; the cursor,

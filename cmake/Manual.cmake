@@ -6,8 +6,10 @@
 # with the pictures of this very build: the editor from its tests in a real window,
 # the decay plots and figures from the renderer. Whatever they depend on changing
 # builds the manual again, so it never shows an editor that no longer exists.
-# Windows: the Linux build's PDF, named by DALVUNE_MANUAL_PDF (scripts/build-windows.sh
-# passes it), is copied into the bundle.
+# Windows, and a Linux cross build (64-bit ARM), whose editor and renderer would have
+# to run under emulation to draw the same pictures: the native Linux build's PDF,
+# named by DALVUNE_MANUAL_PDF (scripts/build-windows.sh and scripts/build-arm64.sh pass
+# it), is copied into the bundle.
 
 set(dalvune_manual_name "DalvuneTQ5190 Manual.pdf")
 get_target_property(dalvune_manual_bundle DalvuneTQ5190_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
@@ -17,8 +19,8 @@ set(dalvune_manual_in_bundle "${dalvune_manual_bundle}/Contents/Resources/${dalv
 # output may not be: a stamp stands for the copy.
 set(dalvune_manual_stamp "${CMAKE_BINARY_DIR}/dalvune-manual-in-vst3-bundle.stamp")
 
-if(WIN32)
-    set(DALVUNE_MANUAL_PDF "" CACHE FILEPATH "The user manual built by the Linux build, for the VST3 bundle and the installer")
+if(WIN32 OR CMAKE_CROSSCOMPILING)
+    set(DALVUNE_MANUAL_PDF "" CACHE FILEPATH "The user manual built by the native Linux build, for the VST3 bundle and the packages")
     set(dalvune_manual_pdf "${DALVUNE_MANUAL_PDF}")
 
     if(NOT dalvune_manual_pdf)

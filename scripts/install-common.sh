@@ -4,10 +4,12 @@
 jobs=$(nproc 2>/dev/null || echo 2)
 
 # Strips binaries in place as Debian's dh_strip does: what the package ships, and
-# what its test compares the package with.
+# what its test compares the package with. A cross build's binaries take its own
+# strip (named in its CMake cache, as package.sh sets strip_program from it).
+strip_program=strip
 strip_as_debian()
 {
-    strip --strip-unneeded --remove-section=.comment --remove-section=.note "$@"
+    "$strip_program" --strip-unneeded --remove-section=.comment --remove-section=.note "$@"
 }
 
 # Builds the folder when it has never been configured, else brings it up to date
@@ -21,6 +23,10 @@ ensure_built()
     if [ ! -f "$build/CMakeCache.txt" ]; then
         if [ "$build" = "build" ]; then
             bash scripts/build.sh
+        elif [ "$build" = "build-arm64" ]; then
+            # The cross build's folder is configured by its own script only: a plain
+            # configure here would make a build for this machine under its name.
+            bash scripts/build-arm64.sh
         else
             bash scripts/install-deps.sh
             cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release > "$build.configure.log" 2>&1 \

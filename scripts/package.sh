@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds the Debian package, dalvune-tq5190_<version>_<architecture>.deb, in the build
-# folder: the plug-ins, the Standalone (/usr/bin/dalvune-tq5190), dalvune-render, the
+# folder (amd64 from build/, arm64 from the cross build in build-arm64/): the plug-ins, the Standalone (/usr/bin/dalvune-tq5190), dalvune-render, the
 # menu entry and icon, the factory presets and the copyright file, all under /usr,
 # with its Depends worked out from the binaries (dpkg-shlibdeps).
 #
 #   bash scripts/package.sh [--build-dir DIR]
 #   sudo apt install ./build/dalvune-tq5190_1.0.0_amd64.deb
+#   bash scripts/package.sh --build-dir build-arm64     (..._arm64.deb, for 64-bit ARM)
 #
 # Prints the package's path as its last line.
 set -euo pipefail
@@ -41,7 +42,16 @@ ensure_built "$build"
 # (scripts/install.sh leaves it on the layout of the last install).
 use_install_layout "$build" system
 
-(cd "$build" && cpack -G DEB) > "$build/package.log" 2>&1 || { cat "$build/package.log"; exit 1; }
+# The package's architecture is the one its binaries were built for (a cross build
+# names its own in CPackConfig.cmake): dpkg-shlibdeps then reads them with that
+# architecture's tools and finds their libraries in its multiarch folders, and they
+# are stripped with the build's own strip.
+architecture=$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+architecture=${architecture:-$(dpkg --print-architecture)}
+strip_program=$(sed -n 's/^CMAKE_STRIP:FILEPATH=//p' "$build/CMakeCache.txt")
+strip_program=${strip_program:-strip}
+
+(cd "$build" && DEB_HOST_ARCH="$architecture" cpack -G DEB) > "$build/package.log" 2>&1 || { cat "$build/package.log"; exit 1; }
 deb=$(sed -n 's/^CPack: - package: \(.*\.deb\) generated\.$/\1/p' "$build/package.log" | tail -n 1)
 [ -n "$deb" ] && [ -f "$deb" ] || { cat "$build/package.log"; echo "package.sh: cpack named no package" >&2; exit 1; }
 

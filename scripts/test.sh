@@ -2,8 +2,9 @@
 # Installs, builds and runs every test: the source layout, unit, DSP, renderer, the
 # editor in real windows, the built plug-ins loaded as hosts load them, pluginval on
 # two seeds, the threading tests under ThreadSanitizer, the fuzz targets (seed corpus
-# replayed, 30 s of fuzzing each), then the Windows build cross-compiled and tested
-# under Wine against this one.
+# replayed, 30 s of fuzzing each), the 64-bit ARM build cross-compiled and its DSP
+# tests run under qemu, its renders compared with this build's bit for bit, then the
+# Windows build cross-compiled and tested under Wine against this one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -39,4 +40,7 @@ bash scripts/validate.sh 0x494ee55 0x1234
 
 bash scripts/tsan.sh
 bash scripts/fuzz.sh "${DALVUNE_FUZZ_SECONDS:-30}"
+# The renderer and the unit tests only, with the DSP subset of the tests: the full
+# arm64 run (every format, every test, the package) takes too long for CI.
+bash scripts/build-arm64.sh --ci
 bash scripts/build-windows.sh

@@ -35,6 +35,15 @@ Path bestPath() noexcept
 
 const char* nameOf (Path path) noexcept
 {
-    return path == Path::avx ? "AVX" : "SSE2";
+    if (path == Path::avx)
+        return "AVX";
+
+#if defined(__x86_64__) || defined(__i386__)
+    return "SSE2";
+#elif defined(__aarch64__) || defined(__ARM_NEON)
+    return "NEON";
+#else
+    return "generic";
+#endif
 }
 } // namespace Simd

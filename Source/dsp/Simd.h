@@ -1,10 +1,12 @@
 #pragma once
 
-/** The vector instructions the models' sample loops run on: SSE2, which every x86-64
-    processor has, or AVX where the processor and the system offer it. Both paths
-    compile the same source and round every operation alike (no fused multiply-add,
-    and -ffp-contract=off), so they give the same bits; AVX only does more per
-    instruction.
+/** The vector instructions the models' sample loops run on. On x86-64: SSE2, which
+    every x86-64 processor has, or AVX where the processor and the system offer it. On
+    64-bit ARM the baseline is the only path, and GCC compiles its vector code to NEON,
+    which every aarch64 processor has; elsewhere the compiler's generic vector code.
+    Every path compiles the same source and rounds every operation alike (no fused
+    multiply-add, and -ffp-contract=off), so they give the same bits, on every
+    processor; AVX only does more per instruction.
 
     DALVUNE_SIMD=sse2 in the environment keeps every model on the baseline (for
     testing the baseline on a machine that has AVX). */
@@ -22,12 +24,13 @@ Path bestPath() noexcept;
 /** Whether this machine can run the path at all (the environment aside). */
 bool canRun (Path path) noexcept;
 
-/** The name a test or a benchmark prints for a path. */
+/** The name a test or a benchmark prints for a path: what the baseline compiles to on
+    this processor ("SSE2", "NEON" or "generic"), or "AVX". */
 const char* nameOf (Path path) noexcept;
 
 /** The instruction set a loop is compiled for, handed to it as a type, so that a
     kernel can pack its work into registers of the width they have: two doubles
-    for SSE2, four for AVX. */
+    for SSE2 and NEON, four for AVX. */
 struct Baseline
 {
     static constexpr int registerLanes = 2;
@@ -65,6 +68,9 @@ void run (Path path, F&& f)
         runWithAvx (f);
         return;
     }
+#else
+    // The baseline is the only path here: there is nothing to choose between.
+    static_cast<void> (path);
 #endif
 
     runWithBaseline (f);

@@ -1,6 +1,6 @@
-// The models' sample loops are compiled for SSE2, the baseline every x86-64
-// processor has, and for AVX, chosen at run time where the processor and the system
-// offer it. Both round every operation alike (no fused multiply-add), so every path
+// The models' sample loops are compiled for the baseline (SSE2 on x86-64, NEON on
+// 64-bit ARM) and, on x86-64, for AVX, chosen at run time where the processor and the
+// system offer it. Both round every operation alike (no fused multiply-add), so every path
 // this machine can run must give exactly the baseline's bits, on every model, path,
 // rate band and run length. Built for Windows too and run under Wine, where a vector
 // register spilled to a stack that MinGW does not align for it would crash.
@@ -71,7 +71,7 @@ class SimdPaths : public testing::TestWithParam<NamedModel>
 TEST_P (SimdPaths, EveryPathThisMachineRunsGivesTheBaselinesBits)
 {
     if (! Simd::canRun (Simd::Path::avx))
-        GTEST_SKIP() << "this machine runs the SSE2 baseline only";
+        GTEST_SKIP() << "this machine runs the " << Simd::nameOf (Simd::Path::baseline) << " baseline only";
 
     const auto& c = GetParam();
 
@@ -108,5 +108,20 @@ TEST (Simd, TheEnvironmentKeepsEveryModelOnTheBaseline)
     EXPECT_EQ (Simd::bestPath(), expected);
     EXPECT_EQ (prepared<PlateReverb3> (48000.0f)->getSimdPath(), expected);
     EXPECT_TRUE (Simd::canRun (Simd::Path::baseline));
+}
+
+TEST (Simd, EachPathIsNamedForTheInstructionsItRunsOn)
+{
+    // What a benchmark or a skipped comparison prints: the baseline's vector code is
+    // SSE2 on x86-64 and NEON on 64-bit ARM, never the other's name.
+#if defined(__x86_64__) || defined(__i386__)
+    EXPECT_STREQ (Simd::nameOf (Simd::Path::baseline), "SSE2");
+#elif defined(__aarch64__)
+    EXPECT_STREQ (Simd::nameOf (Simd::Path::baseline), "NEON");
+    EXPECT_FALSE (Simd::canRun (Simd::Path::avx));
+#else
+    EXPECT_STREQ (Simd::nameOf (Simd::Path::baseline), "generic");
+#endif
+    EXPECT_STREQ (Simd::nameOf (Simd::Path::avx), "AVX");
 }
 } // namespace

@@ -229,6 +229,14 @@ public:
     int64 position = 0;
 };
 
+/** The bundle's folder of binaries for the processor this host was built for, as
+    the VST3 bundle layout names them on Linux. */
+#if defined(__aarch64__)
+constexpr const char* bundleBinaryFolder = "aarch64-linux";
+#else
+constexpr const char* bundleBinaryFolder = "x86_64-linux";
+#endif
+
 /** The module, entered once and kept for the life of the program, as hosts keep a
     scanned plug-in loaded. */
 IPluginFactory* openFactory (std::string& error)
@@ -237,7 +245,7 @@ IPluginFactory* openFactory (std::string& error)
         const std::string bundle = hosttest::vst3Path();
         auto stem = bundle.substr (bundle.find_last_of ('/') + 1);
         stem = stem.substr (0, stem.rfind (".vst3"));
-        const auto library = bundle + "/Contents/x86_64-linux/" + stem + ".so";
+        const auto library = bundle + "/Contents/" + bundleBinaryFolder + "/" + stem + ".so";
 
         void* handle = dlopen (library.c_str(), RTLD_NOW | RTLD_LOCAL);
 
