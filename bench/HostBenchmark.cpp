@@ -233,7 +233,7 @@ void printRatios (const std::map<std::string, double>& medians, double operation
     for (const auto& [model, peers] : peersOf)
     {
         const char* peer = peers.front();
-        const double cost = find (std::string ("Dalvune TQ5190 ") + model + " silent");
+        const double cost = ours (model, " silent");
         std::cout << std::left << std::setw (10) << model << std::setw (18) << cell (cost, 2, bypassed) << std::setw (24) << peer
                   << std::fixed << std::setprecision (1) << find (std::string (peer) + " silent") << "\n";
     }
@@ -315,15 +315,21 @@ Footprint footprintOf (const Subject& subject, double rate)
     return { (residentBytes() - before) / instances / (1024.0 * 1024.0), loadTimes[(size_t) instances / 2] };
 }
 
-void printFootprints (const std::vector<std::pair<std::string, Subject>>& subjects)
+struct Measured
+{
+    std::string name;
+    Subject subject;
+    double rate;
+};
+
+void printFootprints (const std::vector<Measured>& subjects)
 {
     std::cout << "\nResident memory added by one instance, prepared, and its load time (median of 4)\n"
               << std::left << std::setw (34) << "subject" << std::setw (10) << "MB"
               << "load ms\n";
 
-    for (const auto& [name, subject] : subjects)
+    for (const auto& [name, subject, rate] : subjects)
     {
-        const double rate = name.find ("192 kHz") != std::string::npos ? 192000.0 : sampleRate;
         const auto footprint = footprintOf (subject, rate);
         std::cout << std::setw (34) << name << std::setw (10) << cell (footprint.megabytes, 1) << cell (footprint.loadMilliseconds, 1)
                   << "\n";
@@ -379,11 +385,11 @@ int main (int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks (&reporter);
     printRatios (reporter.medians, MachineLimit::operationsPerNanosecond());
 
-    std::vector<std::pair<std::string, Subject>> footprints { { "Dalvune TQ5190 at 48 kHz", subjects.front() },
-                                                              { "Dalvune TQ5190 at 192 kHz", subjects.front() } };
+    std::vector<Measured> footprints { { "Dalvune TQ5190 at 48 kHz", subjects.front(), sampleRate },
+                                       { "Dalvune TQ5190 at 192 kHz", subjects.front(), 192000.0 } };
 
     for (const auto& peer : peers)
-        footprints.push_back ({ peer.name, peer });
+        footprints.push_back ({ peer.name, peer, sampleRate });
 
     printFootprints (footprints);
     benchmark::Shutdown();
