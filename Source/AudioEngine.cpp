@@ -108,18 +108,16 @@ void AudioEngine::prepareModels (const Controls& controls)
         model->reset();
 
     // The models stay engaged: onBypass is the engine's own fade.
-    const auto played = modelControlsOf (controls);
-
     for (size_t m = 0; m < models.size(); ++m)
     {
-        models[m]->setControls (played);
+        models[m]->setControls (modelControlsOf (controls));
 
         for (const auto c : ModelControls::all)
-            heldByModel[m][(size_t) parameterOf (c)] = played[c];
+            heldByModel[m][(size_t) parameterOf (c)] = controls[parameterOf (c)];
     }
 
     for (const auto c : ModelControls::all)
-        lastPushed[(size_t) parameterOf (c)] = played[c];
+        lastPushed[(size_t) parameterOf (c)] = controls[parameterOf (c)];
 
     for (size_t m = 0; m < models.size(); ++m)
         updateRest ((int) m, controls[ParameterTable::reverb]);
@@ -274,12 +272,10 @@ void AudioEngine::forgetHeldValues (int model) noexcept
 
 void AudioEngine::pushControls (const Controls& controls, ModuleModel& target) noexcept
 {
-    const auto played = modelControlsOf (controls);
-
     for (const auto c : ModelControls::all)
     {
         const int index = parameterOf (c);
-        const float value = played[c];
+        const float value = controls[index];
 
         // Only what changed: a model works out its curves (logarithms, powers) from
         // every value it is given.
