@@ -38,6 +38,28 @@ manuals="$documents/Ostrel/User Manuals"
 ours=("$vst3" "$vst2" "$clap" "$apps" "$program_files/Ostrel" "$start_menu/Ostrel" "$manuals")
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\DalvuneTQ5190'
 
+# Reads our uninstall entry into $entry, as reg.exe lists it, or empty when the key is
+# absent. Now and then Wine fails to start a program at all ("Application could not be
+# started ... ShellExecuteEx failed"), which must not read as an absent key: reg.exe
+# either lists the key or says it cannot find it, and anything else is tried again.
+read_uninstall_entry()
+{
+    local attempt answer
+    entry=
+    for attempt in 1 2 3; do
+        answer=$("$wine" reg query "$key" 2>&1 | tr -d '\r' || true)
+        if grep -q '^HKEY_LOCAL_MACHINE' <<< "$answer"; then
+            entry=$answer
+            return 0
+        fi
+        grep -q 'Unable to find the specified registry key' <<< "$answer" && return 0
+        echo "reg.exe did not start (attempt $attempt): $answer" >&2
+        "$wineserver" -w
+    done
+    fail "reg.exe could not be started to read $key"
+    entry=unread
+}
+
 # Whatever an earlier run left.
 for path in "${ours[@]}"; do rm -rf "$path"; done
 
@@ -69,7 +91,7 @@ done
 [ "$(head -c 5 "$manuals/DalvuneTQ5190 Manual.pdf" 2> /dev/null)" = "%PDF-" ] || fail "the installed manual is no PDF"
 
 version=$(basename "$setup" | sed -E 's/^DalvuneTQ5190-(.*)-win64-setup\.exe$/\1/')
-entry=$("$wine" reg query "$key" 2> /dev/null | tr -d '\r' || true)
+read_uninstall_entry
 echo "$entry"
 grep -qE 'DisplayName\s+REG_SZ\s+Dalvune TQ5190$' <<< "$entry" || fail "no uninstall entry named Dalvune TQ5190"
 grep -qE "DisplayVersion\s+REG_SZ\s+$version$" <<< "$entry" || fail "the uninstall entry's version is not $version"
@@ -118,9 +140,8 @@ echo "== silent uninstall"
 for path in "${ours[@]}"; do
     [ ! -e "$path" ] || fail "left behind: $path"
 done
-if "$wine" reg query "$key" > /dev/null 2>&1; then
-    fail "the uninstall entry is still in the registry"
-fi
+read_uninstall_entry
+[ -z "$entry" ] || fail "the uninstall entry is still in the registry"
 [ -f "$preset" ] || fail "the uninstall removed the user's preset $preset"
 rm -rf "$documents/Ostrel/Presets/DalvuneTQ5190/Mine"
 
