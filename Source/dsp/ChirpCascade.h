@@ -152,9 +152,12 @@ private:
 
     /** Sections in flight at once in runChain: enough to cover the latency of one
         section's subtraction, multiplication and addition, and few enough that all
-        their values stay in registers. */
+        their values stay in registers: six of a single chain; five of frames with
+        lanes, where a sixth spills a value on the chain with AVX's sixteen
+        registers (measured: the spring 13% slower, against 3% faster with five than
+        with four). */
     static constexpr int sectionsInFlight = 6;
-    static constexpr int pairsInFlight = 4;
+    static constexpr int pairsInFlight = 5;
 
     /** Sections run packed at once where registers hold two or more: twelve fill six
         SSE2 registers with a single chain or six AVX registers with a pair; an AVX

@@ -596,10 +596,13 @@ void SpringNetwork::output (double* wet, int lowCounterAtStart, int count) noexc
         return u;
     };
 
+    // Four filters whose histories the registers cannot hold together: moved on through
+    // memory at every step, they cost more than the arithmetic (measured 12% of the
+    // spring), so they keep them in rings.
     {
-        typename ChirpDownSampleFilter::template Running<V> decimation (decimFilterOut);
-        typename LP4k2_6P::template Running<V> down (overDown), out (overOut);
-        typename SpringLowpassFilter::template Running<H> outputFilter (outputLowPass);
+        typename ChirpDownSampleFilter::template RunningInMemory<V> decimation (decimFilterOut);
+        typename LP4k2_6P::template RunningInMemory<V> down (overDown), out (overOut);
+        typename SpringLowpassFilter::template RunningInMemory<H> outputFilter (outputLowPass);
 
         for (int i = 0; i < count; ++i)
         {

@@ -120,6 +120,83 @@ public:
         JUCE_DECLARE_NON_COPYABLE (Running)
     };
 
+    /** Running for loops that run more filters than the registers hold, where the
+        history would be moved on through memory at every step: here it stays in a
+        ring, kept twice over so that a step reads it in one piece, and a step stores
+        only its input and its output. The last output also stays in a register, on
+        the recursion's path. The same arithmetic as step(); the history goes back
+        into the filter when the loop is done with it. */
+    template <typename V>
+    class RunningInMemory
+    {
+    public:
+        explicit RunningInMemory (SymmetricIirFilter& f) noexcept
+            : filter (f), c (f.coefficients->c), d (f.coefficients->d), newest (get<V> (f.x, 0))
+        {
+            for (int k = 1; k <= Order; ++k)
+            {
+                xs[k - 1] = xs[k - 1 + Order] = get<V> (f.x, k);
+                ys[k - 1] = ys[k - 1 + Order] = get<V> (f.y, k);
+            }
+
+            last = ys[0];
+        }
+
+        ~RunningInMemory()
+        {
+            put (filter.x, 0, newest);
+
+            for (int k = 1; k <= Order; ++k)
+            {
+                put (filter.x, k, xs[at + k - 1]);
+                put (filter.y, k, ys[at + k - 1]);
+            }
+        }
+
+        V step (V input) noexcept
+        {
+            // x[k] and y[k], k samples back, are xs[at + k - 1] and ys[at + k - 1].
+            const V* x = xs + at - 1;
+            const V* y = ys + at - 1;
+            V sum {};
+
+            for (int k = 0; k < numFeedForward; ++k)
+            {
+                const V xk = k == 0 ? input : x[k];
+
+                if (k < Order - k)
+                    sum = sum + c[(size_t) k] * (xk + x[Order - k]);
+                else
+                    sum = sum + c[(size_t) k] * xk;
+            }
+
+            sum = sum + d[0] * last;
+
+            for (int k = 2; k <= Order; ++k)
+                sum = sum + d[(size_t) k - 1] * y[k];
+
+            const V flushed = sum + 1.0e-20;
+            const V output = flushed - 1.0e-20;
+
+            at = at == 0 ? Order - 1 : at - 1;
+            xs[at] = xs[at + Order] = input;
+            ys[at] = ys[at + Order] = output;
+            newest = input;
+            last = output;
+            return output;
+        }
+
+    private:
+        SymmetricIirFilter& filter;
+        const std::array<double, (size_t) numFeedForward> c;
+        const std::array<double, (size_t) Order> d;
+        V xs[2 * (size_t) Order], ys[2 * (size_t) Order];
+        V newest, last;
+        int at = 0;
+
+        JUCE_DECLARE_NON_COPYABLE (RunningInMemory)
+    };
+
     /** Two filters of this order on frames of V side by side, as the two halves of
         frames twice as wide, each half with its own filter's coefficients and
         history: one step runs both with the arithmetic of their own steps. The
