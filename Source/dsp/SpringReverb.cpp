@@ -1,6 +1,7 @@
 #include "SpringReverb.h"
 
 #include "LengthRounding.h"
+#include "Pipelined.h"
 #include "RateBands.h"
 
 #include <cmath>
@@ -604,30 +605,31 @@ void SpringNetwork::output (double* wet, int lowCounterAtStart, int count) noexc
         typename LP4k2_6P::template RunningInMemory<V> down (overDown), out (overOut);
         typename SpringLowpassFilter::template RunningInMemory<H> outputFilter (outputLowPass);
 
-        for (int i = 0; i < count; ++i)
-        {
-            V u;
+        runPipelined (
+            count,
+            [&] (int) {
+                if constexpr (! oversampledBand)
+                {
+                    return decimation.step (expand());
+                }
+                else
+                {
+                    down.step (expand());
+                    return down.step (expand());
+                }
+            },
+            [&] (int i, V u) {
+                if constexpr (oversampledBand)
+                    u = out.step (u);
 
-            if constexpr (! oversampledBand)
-            {
-                u = decimation.step (expand());
-            }
-            else
-            {
-                u = down.step (expand());
-                u = down.step (expand());
-                u = out.step (u);
-            }
-
-            storeFrame (low, i, u);
-
-            H o = Half::first (u) + Half::second (u);
-            o = chirpEq.step (o);
-            o = outputFilter.step (o);
-
-            const V h = loadFrame<V> (high, i);
-            LaneAccess::store (wet + i * channels, ((Half::first (h) + Half::second (h)) * highShare + o) * k);
-        }
+                storeFrame (low, i, u);
+                return chirpEq.step (Half::first (u) + Half::second (u));
+            },
+            [&] (int i, H o) {
+                o = outputFilter.step (o);
+                const V h = loadFrame<V> (high, i);
+                LaneAccess::store (wet + i * channels, ((Half::first (h) + Half::second (h)) * highShare + o) * k);
+            });
     } // the Running filters hand their state back here
 
     lowLine1.writeAhead<H> (low, W, count);
