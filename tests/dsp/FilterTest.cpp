@@ -6,8 +6,12 @@
 #include "dsp/LP4k2_6P.h"
 #include "dsp/OnePole.h"
 #include "dsp/OnePoleV2.h"
+#include "dsp/SpringLowpassFilter.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
 
 namespace
 {
@@ -105,6 +109,70 @@ TEST (TableFilters, TailsNeverTurnDenormal)
 
     // What is left circles at the size of the rounding step of 1e-20, far from denormals.
     EXPECT_LT (std::abs (response.back()), 1.0e-30);
+}
+
+template <typename V>
+double laneOf (const V& v, int c)
+{
+    return reinterpret_cast<const double*> (&v)[c];
+}
+
+/** Runs stretches of noise through a filter a step at a time and through
+    another in RunningInMemory stretches of the given lengths, each stretch's history
+    handed back before the next; both must give the same bits, and so must a step of
+    each afterwards. */
+template <typename Filter, typename V>
+void expectRingGivesTheBitsOfTheSteps (float rate)
+{
+    constexpr int W = laneCount<V>;
+    Filter stepped, ringed;
+    stepped.setSampleRate (rate);
+    ringed.setSampleRate (rate);
+
+    std::mt19937 random (5);
+    std::uniform_real_distribution<double> noise (-1.0, 1.0);
+    int sample = 0;
+
+    for (int stretch : { 1, 2, 3, 7, 1, 64, 5, 300 })
+    {
+        std::vector<double> input ((size_t) (stretch * W));
+
+        for (auto& x : input)
+            x = noise (random);
+
+        {
+            typename Filter::template RunningInMemory<V> running (ringed);
+
+            for (int n = 0; n < stretch; ++n, ++sample)
+            {
+                const V expected = stepped.template step<V> (LaneAccess::load<V> (input.data() + n * W));
+                const V got = running.step (LaneAccess::load<V> (input.data() + n * W));
+
+                for (int c = 0; c < W; ++c)
+                    ASSERT_EQ (laneOf (got, c), laneOf (expected, c)) << typeid (Filter).name() << ", " << W << " lanes, sample " << sample << ", lane " << c;
+            }
+        }
+
+        const V probe = LaneAccess::splat<V> (0.125);
+        const V expected = stepped.template step<V> (probe);
+        const V got = ringed.template step<V> (probe);
+
+        for (int c = 0; c < W; ++c)
+            ASSERT_EQ (laneOf (got, c), laneOf (expected, c)) << typeid (Filter).name() << " after a stretch of " << stretch;
+    }
+}
+
+TEST (TableFilters, RingedHistoryGivesTheBitsOfTheSteps)
+{
+    for (float rate : { 44100.0f, 48000.0f, 96000.0f })
+    {
+        expectRingGivesTheBitsOfTheSteps<CrossHigh10k, double> (rate);
+        expectRingGivesTheBitsOfTheSteps<CrossHigh10k, Lanes4> (rate);
+        expectRingGivesTheBitsOfTheSteps<LP4k2_6P, Lanes> (rate);
+        expectRingGivesTheBitsOfTheSteps<LP4k2_6P, Lanes4> (rate);
+        expectRingGivesTheBitsOfTheSteps<SpringLowpassFilter, double> (rate);
+        expectRingGivesTheBitsOfTheSteps<SpringLowpassFilter, Lanes> (rate);
+    }
 }
 
 //==============================================================================
