@@ -159,12 +159,13 @@ private:
     static constexpr int sectionsInFlight = 6;
     static constexpr int pairsInFlight = 5;
 
-    /** Sections run packed at once where registers hold two or more: twelve fill six
-        SSE2 registers with a single chain or six AVX registers with a pair; an AVX
+    /** Sections run packed at once where registers hold two or more: ten fill five
+        SSE2 registers with a single chain or five AVX registers with a pair (a sixth
+        register made the plate's pairs 10% slower, a spill on the chain); an AVX
         register holds four sections of a single chain, and four of those (sixteen
         sections) still leave registers for the rest of the step. Enough to keep the
         step's latency covered. */
-    static constexpr int packedSections = 12;
+    static constexpr int packedSections = 10;
 
     /** Frames of a block taken into registers' layout at a time. */
     static constexpr int blockLength = 256;
@@ -252,12 +253,13 @@ private:
     }
 
     /** Sections first ... first + K - 1 over the block, as runSections runs them, with
-        their values packed into G registers of type P: each register holds K / G
-        consecutive sections, every lane of Value for each. Section k works on sample
+        their values packed into G registers of type P: register g holds sections g,
+        g + G, g + 2G ..., every lane of Value for each. Section k works on sample
         t - k at step t, so at a step every section takes what the section before it
-        had at the step before: the registers shifted by one section, the first
-        taking the block's next sample. A section outside the block at a step keeps
-        its value. */
+        had at the step before: register g takes register g - 1 as it stands, and the
+        first register the last one moved on by one section, with the block's next
+        sample in front. Only that one register is rearranged at a step, off the
+        chains of the others. A section outside the block at a step keeps its value. */
     template <int G, typename P, typename Value>
     static void runPacked (int first, Value a, const State<Value>& before, State<Value>& after, Value* u, int count) noexcept
     {
@@ -304,24 +306,25 @@ private:
         {
             for (int i = 0; i < R; ++i)
             {
-                y[g][i] = lane (before[(size_t) (first + g * L + i / C)], i % C);
-                section[g][i] = (double) (g * L + i / C);
+                y[g][i] = lane (before[(size_t) (first + g + G * (i / C))], i % C);
+                section[g][i] = (double) (g + G * (i / C));
             }
         }
 
-        shiftBefore[0] = shifted (repeated (before[(size_t) (first - 1)]), y[0]);
+        // Each section's input at the step before.
+        shiftBefore[0] = shifted (repeated (before[(size_t) (first - 1)]), y[G - 1]);
 
         for (int g = 1; g < G; ++g)
-            shiftBefore[g] = shifted (y[g - 1], y[g]);
+            shiftBefore[g] = y[g - 1];
 
         const double blockLength = (double) count;
 
         const auto step = [&] (int t, auto masked) {
             P s[(size_t) G];
-            s[0] = shifted (repeated (t < count ? u[t] : Value {}), y[0]);
+            s[0] = shifted (repeated (t < count ? u[t] : Value {}), y[G - 1]);
 
             for (int g = 1; g < G; ++g)
-                s[g] = shifted (y[g - 1], y[g]);
+                s[g] = y[g - 1];
 
             for (int g = 0; g < G; ++g)
             {
@@ -372,7 +375,7 @@ private:
                     v[1] = y[g][l * C + 1];
                 }
 
-                after[(size_t) (first + g * L + l)] = v;
+                after[(size_t) (first + g + G * l)] = v;
             }
         }
     }
