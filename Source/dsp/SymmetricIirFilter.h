@@ -156,27 +156,9 @@ public:
         V step (V input) noexcept
         {
             // x[k] and y[k], k samples back, are xs[at + k - 1] and ys[at + k - 1].
-            const V* x = xs + at - 1;
-            const V* y = ys + at - 1;
-            V sum {};
-
-            for (int k = 0; k < numFeedForward; ++k)
-            {
-                const V xk = k == 0 ? input : x[k];
-
-                if (k < Order - k)
-                    sum = sum + c[(size_t) k] * (xk + x[Order - k]);
-                else
-                    sum = sum + c[(size_t) k] * xk;
-            }
-
-            sum = sum + d[0] * last;
-
-            for (int k = 2; k <= Order; ++k)
-                sum = sum + d[(size_t) k - 1] * y[k];
-
-            const V flushed = sum + 1.0e-20;
-            const V output = flushed - 1.0e-20;
+            const V output = outputOf<V> ([&] (int k) { return k == 0 ? input : xs[at + k - 1]; },
+                                          [&] (int k) { return k == 1 ? last : ys[at + k - 1]; },
+                                          c.data(), d.data());
 
             at = at == 0 ? Order - 1 : at - 1;
             xs[at] = xs[at + Order] = input;
@@ -264,28 +246,38 @@ public:
 
     const Coefficients& getCoefficients() const noexcept { return *coefficients; }
 
-    /** One step of the difference equation on the histories x and y, whose frame 0 of
-        x holds the new input, with coefficients c and d (scalars, or a vector per
-        lane): the sum in the order the class comment gives, the flush, and the
-        histories moved on by one. */
-    template <typename P, typename C>
-    static P recurse (P* x, P* y, const C* c, const C* d) noexcept
+    /** The difference equation's output from the inputs xAt (k) and the outputs
+        yAt (k), k samples back (xAt (0) the new input), with coefficients c and d
+        (scalars, or a vector per lane): the sum in the order the class comment
+        gives, and the flush. Every form of the step goes through it, so they give
+        the same bits. */
+    template <typename P, typename C, typename X, typename Y>
+    static P outputOf (X&& xAt, Y&& yAt, const C* c, const C* d) noexcept
     {
         P sum {};
 
         for (int k = 0; k < numFeedForward; ++k)
         {
             if (k < Order - k)
-                sum = sum + c[k] * (x[k] + x[Order - k]);
+                sum = sum + c[k] * (xAt (k) + xAt (Order - k));
             else
-                sum = sum + c[k] * x[k];
+                sum = sum + c[k] * xAt (k);
         }
 
         for (int k = 1; k <= Order; ++k)
-            sum = sum + d[k - 1] * y[k];
+            sum = sum + d[k - 1] * yAt (k);
 
         const P flushed = sum + 1.0e-20;
-        const P output = flushed - 1.0e-20;
+        return flushed - 1.0e-20;
+    }
+
+    /** One step of the difference equation on the histories x and y, whose frame 0 of
+        x holds the new input, with coefficients c and d (scalars, or a vector per
+        lane): its output, and the histories moved on by one. */
+    template <typename P, typename C>
+    static P recurse (P* x, P* y, const C* c, const C* d) noexcept
+    {
+        const P output = outputOf<P> ([x] (int k) { return x[k]; }, [y] (int k) { return y[k]; }, c, d);
 
         // Unrolled, so that the compiler moves the few values in registers instead of
         // calling memmove for them on every sample.
