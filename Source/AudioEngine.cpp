@@ -108,9 +108,11 @@ void AudioEngine::prepareModels (const Controls& controls)
         model->reset();
 
     // The models stay engaged: onBypass is the engine's own fade.
+    const auto played = modelControlsOf (controls);
+
     for (size_t m = 0; m < models.size(); ++m)
     {
-        models[m]->setControls (modelControlsOf (controls));
+        models[m]->setControls (played);
 
         for (const auto c : ModelControls::all)
             heldByModel[m][(size_t) parameterOf (c)] = controls[parameterOf (c)];
