@@ -19,6 +19,7 @@
 
 #include "MachineLimit.h"
 #include "ModelOpCounts.h"
+#include "dsp/Simd.h"
 
 #include <benchmark/benchmark.h>
 
@@ -208,7 +209,8 @@ void printRatios (const std::map<std::string, double>& medians, double operation
     // The floor: the operations of a frame at the rate this CPU does them, nothing
     // waiting. Its longest serial chain can only make the true floor higher.
     std::cout << "\nCost as a multiple of the throughput floor (" << std::fixed << std::setprecision (1)
-              << operationsPerNanosecond << " additions and multiplications per ns, measured)\n"
+              << operationsPerNanosecond << " additions and multiplications per ns, measured; our loops on "
+              << Simd::nameOf (Simd::bestPath()) << ")\n"
               << std::left << std::setw (10) << "model" << std::setw (14) << "ops off / on" << std::setw (16) << "floor ns"
               << std::setw (18) << "StereoOn off"
               << "StereoOn on\n";

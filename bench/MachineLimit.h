@@ -5,9 +5,10 @@
 
 /** What this CPU can do at most with the operations our models use: additions and
     multiplications of doubles, never fused, on the widest vectors our code runs
-    (four lanes with AVX, two with SSE2). Measured by a small kernel of many
-    independent chains, so that nothing waits for a result: the throughput floor of a
-    model is its operation count divided by this rate. */
+    (four lanes with AVX and with AVX-512, whose path runs the same four-lane loops;
+    two with SSE2). Measured by a small kernel of many independent chains, so that
+    nothing waits for a result: the throughput floor of a model is its operation
+    count divided by this rate. */
 namespace MachineLimit
 {
 typedef double Four __attribute__ ((vector_size (32)));

@@ -4,6 +4,7 @@
 //   cmake --build build --target dalvune_bench && build/bench/dalvune_bench
 
 #include "DalvuneTQ5190AudioProcessor.h"
+#include "dsp/Simd.h"
 
 #include <benchmark/benchmark.h>
 
@@ -192,6 +193,7 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     registerAll();
     benchmark::Initialize (&argc, argv);
+    benchmark::AddCustomContext ("vector path", Simd::nameOf (Simd::bestPath()));
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);

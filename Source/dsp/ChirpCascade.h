@@ -23,7 +23,7 @@
     - processBlock, through runChain: a block, with the sections in groups working on
       consecutive samples side by side;
       - runPacked: the groups whose sections fit several to a register (SSE2's with
-        one chain, AVX's with one or two);
+        one chain, AVX's and AVX-512's with one or two);
       - runSections: the rest, a group at a time, its start and drain step by step and
         its steady middle in steadyRun. */
 template <int MaxStages>
@@ -126,7 +126,7 @@ public:
 
         // Room past the block for the steps that finish its last samples: they name
         // the places after it without reading them.
-        std::array<V, blockLength + sectionsInFlight> u;
+        std::array<V, (size_t) (blockLength + mostInFlight)> u;
 
         for (int start = 0; start < count; start += blockLength)
         {
@@ -153,11 +153,17 @@ private:
     /** Sections in flight at once in runChain: enough to cover the latency of one
         section's subtraction, multiplication and addition, and few enough that all
         their values stay in registers: six of a single chain; five of frames with
-        lanes, where a sixth spills a value on the chain with AVX's sixteen
-        registers (measured: the spring 13% slower, against 3% faster with five than
-        with four). */
+        lanes in sixteen registers, where a sixth spills a value on the chain with
+        AVX (measured: the spring 13% slower, against 3% faster with five than with
+        four); eight in AVX-512's thirty-two, which cover more of the latency than
+        five (measured on a processor with AVX-512: the spring 12% faster with eight
+        to ten than with five). */
     static constexpr int sectionsInFlight = 6;
-    static constexpr int pairsInFlight = 5;
+
+    template <typename Isa>
+    static constexpr int pairsInFlight = Isa::registerCount >= 32 ? 8 : 5;
+
+    static constexpr int mostInFlight = std::max (sectionsInFlight, pairsInFlight<Simd::Avx512>);
 
     /** Sections run packed at once where registers hold two or more: ten fill five
         SSE2 registers with a single chain or five AVX registers with a pair (a sixth
@@ -225,20 +231,12 @@ private:
                 runPacked<registers, Register> (first, a, before, state, u, count);
         }
 
-        constexpr int inFlight = sizeof (Value) == sizeof (double) ? sectionsInFlight : pairsInFlight;
+        constexpr int inFlight = sizeof (Value) == sizeof (double) ? sectionsInFlight : pairsInFlight<Isa>;
 
         for (; first + inFlight <= last; first += inFlight)
             runSections<inFlight> (first, a, before, state, u, count);
 
-        switch (last - first)
-        {
-            case 1: runSections<1> (first, a, before, state, u, count); break;
-            case 2: runSections<2> (first, a, before, state, u, count); break;
-            case 3: runSections<3> (first, a, before, state, u, count); break;
-            case 4: runSections<4> (first, a, before, state, u, count); break;
-            case 5: runSections<5> (first, a, before, state, u, count); break;
-            default: break;
-        }
+        runFewerSections<inFlight - 1> (last - first, first, a, before, state, u, count);
 
         previous = before[(size_t) (last - 1)];
 
@@ -250,6 +248,21 @@ private:
         }
 
         state[(size_t) last] = u[count - 1];
+    }
+
+    /** The last `left` sections of the chain (fewer than a group) as one group of
+        their number, at most K. */
+    template <int K, typename Value>
+    static void runFewerSections (int left, int first, Value a, const State<Value>& before, State<Value>& after,
+                                  Value* u, int count) noexcept
+    {
+        if constexpr (K > 0)
+        {
+            if (left == K)
+                runSections<K> (first, a, before, after, u, count);
+            else
+                runFewerSections<K - 1> (left, first, a, before, after, u, count);
+        }
     }
 
     /** Sections first ... first + K - 1 over the block, as runSections runs them, with

@@ -1,9 +1,10 @@
 // The models' sample loops are compiled for the baseline (SSE2 on x86-64, NEON on
-// 64-bit ARM) and, on x86-64, for AVX, chosen at run time where the processor and the
-// system offer it. Both round every operation alike (no fused multiply-add), so every path
-// this machine can run must give exactly the baseline's bits, on every model, path,
-// rate band and run length. Built for Windows too and run under Wine, where a vector
-// register spilled to a stack that MinGW does not align for it would crash.
+// 64-bit ARM) and, on x86-64, for AVX and AVX-512, chosen at run time where the
+// processor and the system offer them. All round every operation alike (no fused
+// multiply-add), so every path this machine can run must give exactly the
+// baseline's bits, on every model, path, rate band and run length. Built for Windows
+// too and run under Wine, where a vector register spilled to a stack that MinGW does
+// not align for it would crash.
 
 #include "../TestNames.h"
 #include "EveryModel.h"
@@ -13,6 +14,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <random>
 
 namespace
@@ -70,7 +72,13 @@ class SimdPaths : public testing::TestWithParam<NamedModel>
 
 TEST_P (SimdPaths, EveryPathThisMachineRunsGivesTheBaselinesBits)
 {
-    if (! Simd::canRun (Simd::Path::avx))
+    std::vector<Simd::Path> wider;
+
+    for (auto simd : Simd::everyPath)
+        if (simd != Simd::Path::baseline && Simd::canRun (simd))
+            wider.push_back (simd);
+
+    if (wider.empty())
         GTEST_SKIP() << "this machine runs the " << Simd::nameOf (Simd::Path::baseline) << " baseline only";
 
     const auto& c = GetParam();
@@ -81,13 +89,23 @@ TEST_P (SimdPaths, EveryPathThisMachineRunsGivesTheBaselinesBits)
         for (Path path : { Path::stereoOn, Path::stereoOff, Path::mono })
         {
             const auto baseline = render (c, path, rate, Simd::Path::baseline);
-            const auto avx = render (c, path, rate, Simd::Path::avx);
             const auto bytes = baseline.left.size() * sizeof (float);
 
-            EXPECT_EQ (std::memcmp (baseline.left.data(), avx.left.data(), bytes), 0) << rate << " Hz, " << pathName (path);
-            EXPECT_EQ (std::memcmp (baseline.right.data(), avx.right.data(), bytes), 0) << rate << " Hz, " << pathName (path);
+            for (auto simd : wider)
+            {
+                const auto other = render (c, path, rate, simd);
+
+                EXPECT_EQ (std::memcmp (baseline.left.data(), other.left.data(), bytes), 0)
+                    << Simd::nameOf (simd) << ", " << rate << " Hz, " << pathName (path);
+                EXPECT_EQ (std::memcmp (baseline.right.data(), other.right.data(), bytes), 0)
+                    << Simd::nameOf (simd) << ", " << rate << " Hz, " << pathName (path);
+            }
         }
     }
+
+    for (auto simd : Simd::everyPath)
+        if (! Simd::canRun (simd))
+            std::cout << "[ NOTE     ] not compared here: " << Simd::nameOf (simd) << ", which this machine lacks\n";
 }
 
 std::string modelName (const testing::TestParamInfo<NamedModel>& info)
@@ -97,17 +115,33 @@ std::string modelName (const testing::TestParamInfo<NamedModel>& info)
 
 INSTANTIATE_TEST_SUITE_P (Models, SimdPaths, testing::ValuesIn (everyModel()), modelName);
 
-TEST (Simd, TheEnvironmentKeepsEveryModelOnTheBaseline)
+TEST (Simd, TheEnvironmentNarrowsThePath)
 {
-    // The CTest entry that runs the DSP tests on the baseline sets DALVUNE_SIMD=sse2;
-    // every other run takes the best path this machine offers.
+    // The CTest entry that runs the DSP tests on the baseline sets DALVUNE_SIMD=sse2,
+    // DALVUNE_SIMD=avx keeps a machine with AVX-512 on AVX; every other run takes
+    // the best path this machine offers.
     const char* forced = std::getenv ("DALVUNE_SIMD");
-    const bool baselineAsked = forced != nullptr && std::strcmp (forced, "sse2") == 0;
-    const auto expected = baselineAsked || ! Simd::canRun (Simd::Path::avx) ? Simd::Path::baseline : Simd::Path::avx;
+    const auto asked = [forced] (const char* name) { return forced != nullptr && std::strcmp (forced, name) == 0; };
+
+    auto expected = Simd::Path::baseline;
+
+    if (! asked ("sse2"))
+    {
+        if (Simd::canRun (Simd::Path::avx512) && ! asked ("avx"))
+            expected = Simd::Path::avx512;
+        else if (Simd::canRun (Simd::Path::avx))
+            expected = Simd::Path::avx;
+    }
 
     EXPECT_EQ (Simd::bestPath(), expected);
     EXPECT_EQ (prepared<PlateReverb3> (48000.0f)->getSimdPath(), expected);
     EXPECT_TRUE (Simd::canRun (Simd::Path::baseline));
+
+    // A machine with AVX-512 has AVX.
+    if (Simd::canRun (Simd::Path::avx512))
+    {
+        EXPECT_TRUE (Simd::canRun (Simd::Path::avx));
+    }
 }
 
 TEST (Simd, EachPathIsNamedForTheInstructionsItRunsOn)
@@ -119,9 +153,11 @@ TEST (Simd, EachPathIsNamedForTheInstructionsItRunsOn)
 #elif defined(__aarch64__)
     EXPECT_STREQ (Simd::nameOf (Simd::Path::baseline), "NEON");
     EXPECT_FALSE (Simd::canRun (Simd::Path::avx));
+    EXPECT_FALSE (Simd::canRun (Simd::Path::avx512));
 #else
     EXPECT_STREQ (Simd::nameOf (Simd::Path::baseline), "generic");
 #endif
     EXPECT_STREQ (Simd::nameOf (Simd::Path::avx), "AVX");
+    EXPECT_STREQ (Simd::nameOf (Simd::Path::avx512), "AVX-512");
 }
 } // namespace
