@@ -330,7 +330,7 @@ private:
         for (int g = 1; g < G; ++g)
             shiftBefore[g] = y[g - 1];
 
-        const double blockLength = (double) count;
+        const double samples = (double) count;
 
         const auto step = [&] (int t, auto masked) {
             P s[(size_t) G];
@@ -346,7 +346,7 @@ private:
                 if constexpr (decltype (masked)::value)
                 {
                     const double now = (double) t;
-                    const Mask active = (section[g] <= now) & (section[g] > now - blockLength);
+                    const Mask active = (section[g] <= now) & (section[g] > now - samples);
                     y[g] = active ? v : y[g];
                 }
                 else

@@ -71,9 +71,16 @@ __attribute__ ((target ("avx"), flatten)) void runWithAvx (F& f)
 }
 
 // Four-lane loops only: wider registers would change no bits, but they would clock
-// some processors down for the whole process.
+// some processors down for the whole process. Clang (the fuzzing build) has no
+// such option in the attribute.
+#if defined(__clang__)
+#define DALVUNE_AVX512_TARGET "avx512f,avx512vl"
+#else
+#define DALVUNE_AVX512_TARGET "avx512f,avx512vl,prefer-vector-width=256"
+#endif
+
 template <typename F>
-__attribute__ ((target ("avx512f,avx512vl,prefer-vector-width=256"), flatten)) void runWithAvx512 (F& f)
+__attribute__ ((target (DALVUNE_AVX512_TARGET), flatten)) void runWithAvx512 (F& f)
 {
     f (Avx512 {});
 }
