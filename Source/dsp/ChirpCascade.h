@@ -291,7 +291,7 @@ private:
 
         // A register whose last section is v (every section is, for simplicity).
         const auto repeated = [&lane] (const Value& v) {
-            P p;
+            P p {};
 
             for (int i = 0; i < R; ++i)
                 p[i] = lane (v, i % C);

@@ -92,7 +92,7 @@ public:
 
     using Layout = HallNetwork::Layout;
 
-    static Layout layoutFor (float sampleRate) { return HallNetwork::layoutFor (sampleRate); }
+    static Layout layoutFor (float rate) { return HallNetwork::layoutFor (rate); }
 
     ConcertHallReverb();
 

@@ -114,7 +114,7 @@ class PlateReverb3 final : public NetworkModel<PlateNetwork>
 public:
     using Layout = PlateNetwork::Layout;
 
-    static Layout layoutFor (float sampleRate) { return PlateNetwork::layoutFor (sampleRate); }
+    static Layout layoutFor (float rate) { return PlateNetwork::layoutFor (rate); }
 
     PlateReverb3();
 

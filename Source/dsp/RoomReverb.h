@@ -86,7 +86,7 @@ class RoomReverb final : public NetworkModel<RoomNetwork>
 public:
     using Layout = RoomNetwork::Layout;
 
-    static Layout layoutFor (float sampleRate) { return RoomNetwork::layoutFor (sampleRate); }
+    static Layout layoutFor (float rate) { return RoomNetwork::layoutFor (rate); }
 
     RoomReverb();
 

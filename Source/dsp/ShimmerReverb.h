@@ -83,7 +83,7 @@ class ShimmerReverb final : public NetworkModel<ShimmerNetwork>
 public:
     using Layout = ShimmerNetwork::Layout;
 
-    static Layout layoutFor (float sampleRate) { return ShimmerNetwork::layoutFor (sampleRate); }
+    static Layout layoutFor (float rate) { return ShimmerNetwork::layoutFor (rate); }
 
     /** Corner of the high-pass that keeps DC out of the network: far below anything heard. */
     static constexpr float dcBlockHz = 3.0f;

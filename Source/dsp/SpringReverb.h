@@ -211,7 +211,7 @@ public:
     static constexpr int noiseTableSize = SpringNetwork::noiseTableSize;
     using Layout = SpringNetwork::Layout;
 
-    static Layout layoutFor (float sampleRate) { return SpringNetwork::layoutFor (sampleRate); }
+    static Layout layoutFor (float rate) { return SpringNetwork::layoutFor (rate); }
 
     SpringReverb();
 
