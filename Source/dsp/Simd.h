@@ -4,9 +4,9 @@
     every x86-64 processor has, AVX where the processor and the system offer it, or
     AVX-512 (its F and VL parts) where they offer that. The AVX-512 path runs the AVX
     path's four-lane loops, in its thirty-two registers instead of sixteen: kernels
-    whose values spill from sixteen keep more work in flight there. On
-    64-bit ARM the baseline is the only path, and GCC compiles its vector code to NEON,
-    which every aarch64 processor has; elsewhere the compiler's generic vector code.
+    whose values spill from sixteen keep more work in flight there. On 64-bit ARM
+    the baseline is the only path, and GCC compiles its vector code to NEON, which
+    every aarch64 processor has; elsewhere the compiler's generic vector code.
     Every path compiles the same source and rounds every operation alike (no fused
     multiply-add, and -ffp-contract=off), so they give the same bits, on every
     processor; AVX only does more per instruction. AVX-512 has fused multiply-adds of
