@@ -186,7 +186,7 @@ target_compile_definitions(DalvuneTQ5190_CLAP PRIVATE
     CLAP_USE_JUCE_PARAMETER_RANGES=CLAP_USE_JUCE_PARAMETER_RANGES_OFF
     CLAP_SUPPORTS_CUSTOM_FACTORY=0)
 
-target_link_libraries(DalvuneTQ5190_CLAP PRIVATE dalvune_warnings dalvune_determinism dalvune_vector_width)
+target_link_libraries(DalvuneTQ5190_CLAP PRIVATE dalvune_warnings dalvune_determinism)
 
 get_target_property(dalvune_artefacts_dir DalvuneTQ5190 LIBRARY_OUTPUT_DIRECTORY)
 

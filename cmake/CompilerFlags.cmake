@@ -20,10 +20,13 @@ target_compile_options(dalvune_determinism INTERFACE -ffp-contract=off)
 # The AVX-512 path runs four-lane loops (Source/dsp/Simd.h); without these, GCC
 # still clears and copies its arrays there with 64-byte stores, which would clock
 # some processors down for the whole process. They change nothing where AVX-512 is
-# off, and no bits anywhere. Linked wherever dalvune_determinism is. GCC's options;
-# Clang, which builds the fuzz targets only, has none of the kind.
+# off, and no bits anywhere. They go wherever the determinism flags go, which reach
+# every target that compiles these loops. GCC's options; Clang, which builds the fuzz
+# targets only, has none of the kind.
 add_library(dalvune_vector_width INTERFACE)
 
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i.86)$")
     target_compile_options(dalvune_vector_width INTERFACE -mmove-max=256 -mstore-max=256)
 endif()
+
+target_link_libraries(dalvune_determinism INTERFACE dalvune_vector_width)
