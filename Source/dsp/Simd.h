@@ -84,6 +84,8 @@ __attribute__ ((target (DALVUNE_AVX512_TARGET), flatten)) void runWithAvx512 (F&
 {
     f (Avx512 {});
 }
+
+#undef DALVUNE_AVX512_TARGET
 #endif
 
 template <typename F>
