@@ -5,6 +5,7 @@
 #include "RateBands.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace
 {
@@ -331,6 +332,11 @@ void storeFrame (double* frames, int n, V value) noexcept
     LaneAccess::store (frames + n * laneCount<V>, value);
 }
 
+/** In place of a running filter that a form of the loop does not run. */
+struct NotRun
+{
+};
+
 /** A frame holding one value for spring 1's lanes and another for spring 2's. */
 template <typename V>
 V perSpring (double first, double second) noexcept
@@ -399,10 +405,24 @@ void SpringNetwork::run (const float* left, const float* right, double* wet, int
     takeInput<V> (left, right, count);
     highSection<Isa, V> (taps, signedGain, count);
 
+    // The reduced rate comes back up zero-stuffed, one sample in lowLimit + 1: where
+    // that is longer than the filter that takes it reaches, its feed-forward sum is a
+    // single term.
+    const int period = lowLimit + 1;
+
     if (oversampled)
-        output<V, true> (wet, lowSection<Isa, V, true> (taps, signedGain, count), count);
+    {
+        jassert (period > LP4k2_6P::order);
+        output<V, true, true> (wet, lowSection<Isa, V, true> (taps, signedGain, count), count);
+    }
+    else if (period > ChirpDownSampleFilter::order)
+    {
+        output<V, false, true> (wet, lowSection<Isa, V, false> (taps, signedGain, count), count);
+    }
     else
-        output<V, false> (wet, lowSection<Isa, V, false> (taps, signedGain, count), count);
+    {
+        output<V, false, false> (wet, lowSection<Isa, V, false> (taps, signedGain, count), count);
+    }
 }
 
 template <typename V>
@@ -572,7 +592,7 @@ int SpringNetwork::lowSection (const Taps& taps, V signedGain, int count) noexce
     return lowCounterAtStart;
 }
 
-template <typename V, bool oversampledBand>
+template <typename V, bool oversampledBand, bool stuffedInReach>
 void SpringNetwork::output (double* wet, int lowCounterAtStart, int count) noexcept
 {
     using Half = HalfFrame<V>;
@@ -601,8 +621,32 @@ void SpringNetwork::output (double* wet, int lowCounterAtStart, int count) noexc
     // memory at every step, they cost more than the arithmetic (measured 12% of the
     // spring), so they keep them in rings.
     {
-        typename ChirpDownSampleFilter::template RunningInMemory<V> decimation (decimFilterOut);
-        typename LP4k2_6P::template RunningInMemory<V> down (overDown), out (overOut);
+        // The filter that takes the stuffed samples: down where the band is oversampled,
+        // the decimation elsewhere.
+        const auto expanding = [&] (auto& filter) {
+            using Filter = std::remove_reference_t<decltype (filter)>;
+
+            if constexpr (stuffedInReach)
+                return typename Filter::template RunningStuffed<V> (filter, lowLimit + 1, lowCounterAtStart);
+            else
+                return typename Filter::template RunningInMemory<V> (filter);
+        };
+
+        auto decimation = [&] {
+            if constexpr (oversampledBand)
+                return NotRun {};
+            else
+                return expanding (decimFilterOut);
+        }();
+
+        auto down = [&] {
+            if constexpr (oversampledBand)
+                return expanding (overDown);
+            else
+                return NotRun {};
+        }();
+
+        typename LP4k2_6P::template RunningInMemory<V> out (overOut);
         typename SpringLowpassFilter::template RunningInMemory<H> outputFilter (outputLowPass);
 
         runPipelined (

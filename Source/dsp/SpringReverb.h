@@ -127,8 +127,10 @@ struct SpringNetwork
     template <typename Isa, typename V, bool oversampledBand>
     int lowSection (const Taps& taps, V signedGain, int count) noexcept;
 
-    /** The low sections back at the full rate, into their lines, and the wet output. */
-    template <typename V, bool oversampledBand>
+    /** The low sections back at the full rate, into their lines, and the wet output.
+        stuffedInReach: at most one reduced-rate sample lies in the reach of the filter
+        that brings them back up. */
+    template <typename V, bool oversampledBand, bool stuffedInReach>
     void output (double* wet, int lowCounterAtStart, int count) noexcept;
 
     /** A tap of the input ring for each lane, `i` samples into the run. */

@@ -25,6 +25,7 @@ template <int Order>
 class SymmetricIirFilter : public ModuleBase
 {
 public:
+    static constexpr int order = Order;
     static constexpr int numFeedForward = Order / 2 + 1;
     static constexpr int maxLanes = 4;
 
@@ -36,6 +37,57 @@ public:
 
     using Table = std::array<Coefficients, 8>;
 
+private:
+    /** Frame k of a history holds every channel's input (x) or output (y) k samples
+        ago; x's frame 0 holds the current input and y's is of no use. */
+    using History = std::array<double, (size_t) maxLanes*((size_t) Order + 1)>;
+
+    template <typename V>
+    static V get (const History& h, int k) noexcept
+    {
+        return LaneAccess::load<V> (h.data() + maxLanes * k);
+    }
+
+    template <typename V>
+    static void put (History& h, int k, V value) noexcept
+    {
+        LaneAccess::store (h.data() + maxLanes * k, value);
+    }
+
+    /** A history of Order frames in a ring kept twice over, so that the frames 1 to
+        Order samples back always lie in one piece. */
+    template <typename V>
+    class Ring
+    {
+    public:
+        explicit Ring (const History& h) noexcept
+        {
+            for (int k = 1; k <= Order; ++k)
+                frames[k - 1] = frames[k - 1 + Order] = get<V> (h, k);
+        }
+
+        /** The frame k samples back, 1 <= k <= Order. */
+        V back (int k) const noexcept { return frames[at + k - 1]; }
+
+        /** A new frame, one sample back from the next step on. */
+        void push (V v) noexcept
+        {
+            at = at == 0 ? Order - 1 : at - 1;
+            frames[at] = frames[at + Order] = v;
+        }
+
+        void putInto (History& h) const noexcept
+        {
+            for (int k = 1; k <= Order; ++k)
+                put (h, k, back (k));
+        }
+
+    private:
+        V frames[2 * (size_t) Order];
+        int at = 0;
+    };
+
+public:
     /** A table with one set replaced. */
     static constexpr Table withSet (Table base, size_t set, const Coefficients& replacement)
     {
@@ -131,38 +183,25 @@ public:
     {
     public:
         explicit RunningInMemory (SymmetricIirFilter& f) noexcept
-            : filter (f), c (f.coefficients->c), d (f.coefficients->d), newest (get<V> (f.x, 0))
+            : filter (f), c (f.coefficients->c), d (f.coefficients->d), xs (f.x), ys (f.y), newest (get<V> (f.x, 0)),
+              last (ys.back (1))
         {
-            for (int k = 1; k <= Order; ++k)
-            {
-                xs[k - 1] = xs[k - 1 + Order] = get<V> (f.x, k);
-                ys[k - 1] = ys[k - 1 + Order] = get<V> (f.y, k);
-            }
-
-            last = ys[0];
         }
 
         ~RunningInMemory()
         {
             put (filter.x, 0, newest);
-
-            for (int k = 1; k <= Order; ++k)
-            {
-                put (filter.x, k, xs[at + k - 1]);
-                put (filter.y, k, ys[at + k - 1]);
-            }
+            xs.putInto (filter.x);
+            ys.putInto (filter.y);
         }
 
         V step (V input) noexcept
         {
-            // x[k] and y[k], k samples back, are xs[at + k - 1] and ys[at + k - 1].
-            const V output = outputOf<V> ([&] (int k) { return k == 0 ? input : xs[at + k - 1]; },
-                                          [&] (int k) { return k == 1 ? last : ys[at + k - 1]; },
+            const V output = outputOf<V> ([&] (int k) { return k == 0 ? input : xs.back (k); },
+                                          [&] (int k) { return k == 1 ? last : ys.back (k); },
                                           c.data(), d.data());
-
-            at = at == 0 ? Order - 1 : at - 1;
-            xs[at] = xs[at + Order] = input;
-            ys[at] = ys[at + Order] = output;
+            xs.push (input);
+            ys.push (output);
             newest = input;
             last = output;
             return output;
@@ -172,11 +211,92 @@ public:
         SymmetricIirFilter& filter;
         const std::array<double, (size_t) numFeedForward> c;
         const std::array<double, (size_t) Order> d;
-        V xs[2 * (size_t) Order], ys[2 * (size_t) Order];
+        Ring<V> xs, ys;
         V newest, last;
-        int at = 0;
 
         JUCE_DECLARE_NON_COPYABLE (RunningInMemory)
+    };
+
+    /** RunningInMemory for a zero-stuffed input, as a raised rate gives it: zero but
+        at one step in every `period`, and the period longer than the order. Then at
+        most one input in reach is not zero, and the feed-forward sum is that input's
+        term alone: the zeros' terms add nothing to it, to the bit, whatever its sign.
+        A step works out that one term and keeps only its outputs in a ring.
+
+        `age` is how many steps before the first one the last input that was not zero
+        came (0: the first step brings one); the caller feeds zeros between, on the
+        same count. The history goes back into the filter when the loop is done. */
+    template <typename V>
+    class RunningStuffed
+    {
+    public:
+        RunningStuffed (SymmetricIirFilter& f, int periodToUse, int ageAtStart) noexcept
+            : filter (f), d (f.coefficients->d), ys (f.y), last (ys.back (1)), period (periodToUse), age (ageAtStart)
+        {
+            jassert (period > Order && age >= 0 && age < period);
+
+            for (int k = 0; k <= Order; ++k)
+                coefficientAt[k] = f.coefficients->c[(size_t) juce::jmin (k, Order - k)];
+
+            if (age >= 1 && age <= Order)
+                held = get<V> (f.x, age);
+        }
+
+        ~RunningStuffed()
+        {
+            // The zeros as they were fed: after the last step the held input lies `age`
+            // steps back (a whole period, out of reach, where age is 0 again). Frame 0
+            // repeats the last input.
+            put (filter.x, 0, age == 1 ? held : V {});
+
+            for (int k = 1; k <= Order; ++k)
+                put (filter.x, k, k == age ? held : V {});
+
+            ys.putInto (filter.y);
+        }
+
+        V step (V input) noexcept
+        {
+            jassert (age == 0 || isZero (input));
+
+            if (age == 0)
+                held = input;
+
+            V sum {};
+
+            if (age <= Order)
+                sum = sum + coefficientAt[age] * held;
+
+            const V output = withFeedback (
+                sum, [&] (int k) { return k == 1 ? last : ys.back (k); }, d.data());
+            ys.push (output);
+            last = output;
+            age = age + 1 < period ? age + 1 : 0;
+            return output;
+        }
+
+    private:
+        static bool isZero (V v) noexcept
+        {
+            double lanes[maxLanes];
+            LaneAccess::store (lanes, v);
+
+            for (int lane = 0; lane < laneCount<V>; ++lane)
+                if (lanes[lane] != 0.0)
+                    return false;
+
+            return true;
+        }
+
+        SymmetricIirFilter& filter;
+        const std::array<double, (size_t) Order> d;
+        double coefficientAt[(size_t) Order + 1];
+        Ring<V> ys;
+        V last, held {};
+        const int period;
+        int age;
+
+        JUCE_DECLARE_NON_COPYABLE (RunningStuffed)
     };
 
     /** Two filters of this order on frames of V side by side, as the two halves of
@@ -264,6 +384,14 @@ public:
                 sum = sum + c[k] * xAt (k);
         }
 
+        return withFeedback (sum, yAt, d);
+    }
+
+    /** The rest of the difference equation once its feed-forward sum is taken: the
+        feedback terms added to it in order, and the flush. */
+    template <typename P, typename C, typename Y>
+    static P withFeedback (P sum, Y&& yAt, const C* d) noexcept
+    {
         for (int k = 1; k <= Order; ++k)
             sum = sum + d[k - 1] * yAt (k);
 
@@ -293,22 +421,6 @@ public:
     }
 
 private:
-    /** Frame k of a history holds every channel's input (x) or output (y) k samples
-        ago; x's frame 0 holds the current input and y's is of no use. */
-    using History = std::array<double, (size_t) maxLanes*((size_t) Order + 1)>;
-
-    template <typename V>
-    static V get (const History& h, int k) noexcept
-    {
-        return LaneAccess::load<V> (h.data() + maxLanes * k);
-    }
-
-    template <typename V>
-    static void put (History& h, int k, V value) noexcept
-    {
-        LaneAccess::store (h.data() + maxLanes * k, value);
-    }
-
     const Table& table;
     const Coefficients* coefficients = nullptr;
     alignas (32) History x {};

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -172,6 +173,80 @@ TEST (TableFilters, RingedHistoryGivesTheBitsOfTheSteps)
         expectRingGivesTheBitsOfTheSteps<LP4k2_6P, Lanes4> (rate);
         expectRingGivesTheBitsOfTheSteps<SpringLowpassFilter, double> (rate);
         expectRingGivesTheBitsOfTheSteps<SpringLowpassFilter, Lanes> (rate);
+    }
+}
+
+/** A zero-stuffed input (one sample in `period` drawn, the rest zero; the drawn ones
+    include zeros of both signs and a value far under the flush) through a filter a
+    step at a time, and through another in stretches that take turns between
+    RunningStuffed and plain steps, so that each form starts from the history the
+    other handed back. Both must give the same bits. */
+template <typename Filter, typename V>
+void expectStuffedGivesTheBitsOfTheSteps (float rate, int period)
+{
+    constexpr int W = laneCount<V>;
+    Filter stepped, stuffed;
+    stepped.setSampleRate (rate);
+    stuffed.setSampleRate (rate);
+
+    std::mt19937 random (11);
+    std::uniform_real_distribution<double> noise (-1.0, 1.0);
+    const double drawnSpecially[] = { 0.0, -0.0, 1.0e-300, -1.0e-30 };
+    int age = 3 % period, drawn = 0, sample = 0;
+
+    const auto bitsOf = [] (double x) {
+        juce::uint64 bits;
+        std::memcpy (&bits, &x, sizeof bits);
+        return bits;
+    };
+
+    const auto nextInput = [&] {
+        double lanes[4] = {};
+
+        if (age == 0)
+            for (int c = 0; c < W; ++c, ++drawn)
+                lanes[c] = drawn % 7 == 3 ? drawnSpecially[(drawn / 7) % 4] : noise (random);
+
+        age = age + 1 < period ? age + 1 : 0;
+        return LaneAccess::load<V> (lanes);
+    };
+
+    const auto expectSame = [&] (V got, V expected, const char* form) {
+        for (int c = 0; c < W; ++c)
+            ASSERT_EQ (bitsOf (laneOf (got, c)), bitsOf (laneOf (expected, c)))
+                << typeid (Filter).name() << ", period " << period << ", " << W << " lanes, " << form << " at sample " << sample << ", lane " << c;
+    };
+
+    for (int stretch : { 1, 2, period, 3 * period + 1, 1, 64, 5, 300 })
+    {
+        {
+            typename Filter::template RunningStuffed<V> running (stuffed, period, age);
+
+            for (int n = 0; n < stretch; ++n, ++sample)
+            {
+                const V x = nextInput();
+                expectSame (running.step (x), stepped.template step<V> (x), "stuffed");
+            }
+        }
+
+        for (int n = 0; n < stretch; ++n, ++sample)
+        {
+            const V x = nextInput();
+            expectSame (stuffed.template step<V> (x), stepped.template step<V> (x), "stepped after it");
+        }
+    }
+}
+
+TEST (TableFilters, StuffedInputGivesTheBitsOfTheSteps)
+{
+    // The spring's raised rates: twice 48 kHz in elevenths, and the decimation's longer
+    // periods at the highest rates.
+    for (float rate : { 48000.0f, 96000.0f })
+    {
+        expectStuffedGivesTheBitsOfTheSteps<LP4k2_6P, Lanes> (rate, 11);
+        expectStuffedGivesTheBitsOfTheSteps<LP4k2_6P, Lanes4> (rate, 7);
+        expectStuffedGivesTheBitsOfTheSteps<SpringLowpassFilter, double> (rate, 22);
+        expectStuffedGivesTheBitsOfTheSteps<SpringLowpassFilter, Lanes4> (rate, 11);
     }
 }
 
