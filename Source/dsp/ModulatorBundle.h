@@ -6,7 +6,9 @@
 #include "WavetableCosOsc.h"
 #include "WavetableSineOsc.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 /** What the controls of a ring model do every sample: four slow modulators for its
     modulated allpasses (cosine, sine, cosine, sine) and the 50 ms one-pole smoothing
@@ -87,30 +89,46 @@ public:
         }
     }
 
-    /** The controls of the next `count` samples (at most maxRunLength): the five
-        recurrences side by side in one loop. */
+    /** The controls of the next `count` samples (at most maxRunLength). */
     void fill (Run& run, int count) noexcept
     {
+        // The smoothing on its own: its recurrence is the longest chain here, and once
+        // a step gives back the very bits it took, every further step does too, so
+        // a settled value (a control left alone) costs nothing to go on.
+        float value = smoothed;
+        int n = 0;
+
+        for (; n < count; ++n)
+        {
+            const float next = (value - target) * pole + target;
+
+            if (sameBits (next, value))
+                break;
+
+            value = next;
+            run.smoothed[(size_t) n] = value;
+        }
+
+        std::fill (run.smoothed.begin() + n, run.smoothed.begin() + count, value);
+        smoothed = value;
+
         WavetableCosOsc::Running first (modulator1);
         WavetableSineOsc::Running second (modulator2);
         WavetableCosOsc::Running third (modulator3);
         WavetableSineOsc::Running fourth (modulator4);
-        float value = smoothed;
 
-        for (int n = 0; n < count; ++n)
+        for (n = 0; n < count; ++n)
         {
-            value = (value - target) * pole + target;
-            run.smoothed[(size_t) n] = value;
             run.modulation[0][(size_t) n] = first.next();
             run.modulation[1][(size_t) n] = second.next();
             run.modulation[2][(size_t) n] = third.next();
             run.modulation[3][(size_t) n] = fourth.next();
         }
-
-        smoothed = value;
     }
 
 private:
+    static bool sameBits (float a, float b) noexcept { return std::memcmp (&a, &b, sizeof a) == 0; }
+
     template <typename F>
     void forEachModulator (F&& f)
     {
