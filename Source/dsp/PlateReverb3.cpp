@@ -133,10 +133,11 @@ void PlateNetwork::splitBands (double* frames, int count) noexcept
     r = 0;
 
     // Both bands' second filters side by side, the band above 10 kHz delayed to stay
-    // with the dispersed one.
+    // with the dispersed one, and the sum high-passed.
     {
         typename SymmetricIirFilter<4>::template RunningPair<V> second (lowSplit2, highSplit2);
         ChirpFractionalDelay::Running<V> delay (highBandDelay);
+        OnePole::Running<V> highPass (inputHighPass);
 
         for (int n = 0; n < count; ++n)
         {
@@ -146,7 +147,7 @@ void PlateNetwork::splitBands (double* frames, int count) noexcept
                 band = LaneAccess::load<V> (reduced + W * r++) * reducedGain;
 
             const auto both = second.step (band, LaneAccess::load<V> (high + n * W));
-            LaneAccess::store (frames + n * W, delay.step (Pair::second (both)) + Pair::first (both));
+            LaneAccess::store (frames + n * W, highPass.highPass (delay.step (Pair::second (both)) + Pair::first (both)));
         }
     } // the Running filters hand their state back here
 }
@@ -161,7 +162,6 @@ void PlateNetwork::run (const float* left, const float* right, double* wet, int 
     Shapes::takeInput<shape> (left, right, x, count);
 
     splitBands<Isa, V> (x, count);
-    inputHighPass.highPass<V> (x, count);
 
     for (auto& b : diffuser)
         b.process<V> (x, count);

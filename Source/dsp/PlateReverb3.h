@@ -71,9 +71,10 @@ struct PlateNetwork
     template <typename Isa, ChannelShape shape>
     void run (const float* left, const float* right, double* wet, int count) noexcept;
 
-    /** The band split B(x) of the run's input frames, in place: nothing in it depends
-        on the network, and the dispersion takes the run's reduced-rate samples in one
-        pass. */
+    /** The band split B(x) of the run's input frames and the input high-pass after
+        it, in place: nothing in it depends on the network, and the dispersion takes
+        the run's reduced-rate samples in one pass. The high-pass rides in the split's
+        last loop, beside its filters, instead of a pass of its own. */
     template <typename Isa, typename V>
     void splitBands (double* frames, int count) noexcept;
 
