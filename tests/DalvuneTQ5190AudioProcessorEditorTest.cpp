@@ -759,7 +759,10 @@ void press (juce::Component& editor, const juce::KeyPress& key)
     holds it: a focus event that arrives later would take the focus back from the
     control a test has put it on. The system gives a window the focus only once it is
     on screen, so it is asked again until it has; how long that takes depends on the
-    machine, so only a window that never gets it (a minute) fails. */
+    machine, so only a window that never gets it (a minute) fails. Every request the
+    system answers with a focus event of its own, so the window is asked only every
+    half second, and the focus must stay put for half a second, long enough for the
+    answers to requests made before it came, before the test goes on. */
 void waitForTheWindowsFocus (juce::Component& editor)
 {
     const auto hasIt = [&editor] {
@@ -767,12 +770,29 @@ void waitForTheWindowsFocus (juce::Component& editor)
         return peer != nullptr && peer->isFocused() && editor.hasKeyboardFocus (true);
     };
 
-    for (int asked = 0; asked < 6000 && ! hasIt(); ++asked)
+    constexpr int stepsPerRequest = 50, stepsToHold = 50;
+    int held = 0;
+
+    for (int step = 0; step < 6000 && held < stepsToHold; ++step)
     {
-        if (auto* peer = editor.getPeer(); peer != nullptr && ! peer->isFocused())
-            peer->grabFocus();
-        else if (peer != nullptr)
-            editor.grabKeyboardFocus(); // what the focus event does when it comes
+        if (hasIt())
+        {
+            ++held;
+        }
+        else
+        {
+            held = 0;
+
+            if (auto* peer = editor.getPeer(); peer != nullptr && ! peer->isFocused())
+            {
+                if (step % stepsPerRequest == 0)
+                    peer->grabFocus();
+            }
+            else if (peer != nullptr)
+            {
+                editor.grabKeyboardFocus(); // what the focus event does when it comes
+            }
+        }
 
         pump (10);
     }
