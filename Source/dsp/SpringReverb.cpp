@@ -407,21 +407,28 @@ void SpringNetwork::run (const float* left, const float* right, double* wet, int
 
     // The reduced rate comes back up zero-stuffed, one sample in lowLimit + 1: where
     // that is longer than the filter that takes it reaches, its feed-forward sum is a
-    // single term.
+    // single term. Its history says whether it holds such input (a run after a rest
+    // may start from one that does not).
     const int period = lowLimit + 1;
 
     if (oversampled)
     {
         jassert (period > LP4k2_6P::order);
-        output<V, true, true> (wet, lowSection<Isa, V, true> (taps, signedGain, count), count);
-    }
-    else if (period > ChirpDownSampleFilter::order)
-    {
-        output<V, false, true> (wet, lowSection<Isa, V, false> (taps, signedGain, count), count);
+        const int lowCounterAtStart = lowSection<Isa, V, true> (taps, signedGain, count);
+
+        if (overDown.holdsStuffedInput<V> (lowCounterAtStart))
+            output<V, true, true> (wet, lowCounterAtStart, count);
+        else
+            output<V, true, false> (wet, lowCounterAtStart, count);
     }
     else
     {
-        output<V, false, false> (wet, lowSection<Isa, V, false> (taps, signedGain, count), count);
+        const int lowCounterAtStart = lowSection<Isa, V, false> (taps, signedGain, count);
+
+        if (period > ChirpDownSampleFilter::order && decimFilterOut.holdsStuffedInput<V> (lowCounterAtStart))
+            output<V, false, true> (wet, lowCounterAtStart, count);
+        else
+            output<V, false, false> (wet, lowCounterAtStart, count);
     }
 }
 

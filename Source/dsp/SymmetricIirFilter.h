@@ -217,6 +217,21 @@ public:
         JUCE_DECLARE_NON_COPYABLE (RunningInMemory)
     };
 
+    /** Whether the inputs in reach (of the first laneCount<V> channels) are zero but
+        the one `age` samples back, as RunningStuffed needs them to start. They are,
+        unless the input was not stuffed on the same count before: after a rest, say,
+        whose count moved on while the history stayed as it was. */
+    template <typename V>
+    bool holdsStuffedInput (int age) const noexcept
+    {
+        for (int k = 1; k <= Order; ++k)
+            for (int lane = 0; lane < laneCount<V>; ++lane)
+                if (k != age && x[(size_t) (maxLanes * k + lane)] != 0.0)
+                    return false;
+
+        return true;
+    }
+
     /** RunningInMemory for a zero-stuffed input, as a raised rate gives it: zero but
         at one step in every `period`, and the period longer than the order. Then at
         most one input in reach is not zero, and the feed-forward sum is that input's
@@ -225,7 +240,8 @@ public:
 
         `age` is how many steps before the first one the last input that was not zero
         came (0: the first step brings one); the caller feeds zeros between, on the
-        same count. The history goes back into the filter when the loop is done. */
+        same count, and starts it only where holdsStuffedInput (age). The history goes
+        back into the filter when the loop is done. */
     template <typename V>
     class RunningStuffed
     {
@@ -233,7 +249,7 @@ public:
         RunningStuffed (SymmetricIirFilter& f, int periodToUse, int ageAtStart) noexcept
             : filter (f), d (f.coefficients->d), ys (f.y), last (ys.back (1)), period (periodToUse), age (ageAtStart)
         {
-            jassert (period > Order && age >= 0 && age < period);
+            jassert (period > Order && age >= 0 && age < period && f.template holdsStuffedInput<V> (age));
 
             for (int k = 0; k <= Order; ++k)
                 coefficientAt[k] = f.coefficients->c[(size_t) juce::jmin (k, Order - k)];

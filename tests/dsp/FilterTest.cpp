@@ -178,9 +178,12 @@ TEST (TableFilters, RingedHistoryGivesTheBitsOfTheSteps)
 
 /** A zero-stuffed input (one sample in `period` drawn, the rest zero; the drawn ones
     include zeros of both signs and a value far under the flush) through a filter a
-    step at a time, and through another in stretches that take turns between
-    RunningStuffed and plain steps, so that each form starts from the history the
-    other handed back. Both must give the same bits. */
+    step at a time, and through another in stretches that take turns between the
+    stuffed form and plain steps, so that each form starts from the history the other
+    handed back. Now and then both rest while the count moves on, as a model at rest
+    does, so the history no longer fits the count: the stuffed form is taken where
+    holdsStuffedInput says it may be, RunningInMemory otherwise, as the spring does.
+    Every output must be the same bits. */
 template <typename Filter, typename V>
 void expectStuffedGivesTheBitsOfTheSteps (float rate, int period)
 {
@@ -192,7 +195,7 @@ void expectStuffedGivesTheBitsOfTheSteps (float rate, int period)
     std::mt19937 random (11);
     std::uniform_real_distribution<double> noise (-1.0, 1.0);
     const double drawnSpecially[] = { 0.0, -0.0, 1.0e-300, -1.0e-30 };
-    int age = 3 % period, drawn = 0, sample = 0;
+    int age = 3 % period, drawn = 0, sample = 0, stuffedRuns = 0, ringRuns = 0;
 
     const auto bitsOf = [] (double x) {
         juce::uint64 bits;
@@ -217,16 +220,29 @@ void expectStuffedGivesTheBitsOfTheSteps (float rate, int period)
                 << typeid (Filter).name() << ", period " << period << ", " << W << " lanes, " << form << " at sample " << sample << ", lane " << c;
     };
 
-    for (int stretch : { 1, 2, period, 3 * period + 1, 1, 64, 5, 300 })
+    const auto runStretch = [&] (auto& running, int stretch, const char* form) {
+        for (int n = 0; n < stretch; ++n, ++sample)
+        {
+            const V x = nextInput();
+            expectSame (running.step (x), stepped.template step<V> (x), form);
+        }
+    };
+
+    int rest = 0;
+
+    for (int stretch : { 1, 2, period, 3 * period + 1, 1, 64, 5, 300, 2, 3 * period, 1, 40 })
     {
+        if (stuffed.template holdsStuffedInput<V> (age))
         {
             typename Filter::template RunningStuffed<V> running (stuffed, period, age);
-
-            for (int n = 0; n < stretch; ++n, ++sample)
-            {
-                const V x = nextInput();
-                expectSame (running.step (x), stepped.template step<V> (x), "stuffed");
-            }
+            runStretch (running, stretch, "stuffed");
+            ++stuffedRuns;
+        }
+        else
+        {
+            typename Filter::template RunningInMemory<V> running (stuffed);
+            runStretch (running, stretch, "ringed, after a rest");
+            ++ringRuns;
         }
 
         for (int n = 0; n < stretch; ++n, ++sample)
@@ -234,7 +250,14 @@ void expectStuffedGivesTheBitsOfTheSteps (float rate, int period)
             const V x = nextInput();
             expectSame (stuffed.template step<V> (x), stepped.template step<V> (x), "stepped after it");
         }
+
+        // A rest: the count moves on by a few samples that neither filter takes.
+        rest = (rest + 3) % 5;
+        age = (age + rest) % period;
     }
+
+    EXPECT_GT (stuffedRuns, 0);
+    EXPECT_GT (ringRuns, 0) << "no rest left a history the stuffed form may not start from";
 }
 
 TEST (TableFilters, StuffedInputGivesTheBitsOfTheSteps)
