@@ -80,9 +80,9 @@ public:
 
         for (juce::int64 n = 0; n < numSamples; ++n)
         {
-            const float next = (smoothed - target) * pole + target;
+            const float next = smoothingStep (smoothed);
 
-            if (next == smoothed)
+            if (hasSettled (next, smoothed))
                 break;
 
             smoothed = next;
@@ -92,17 +92,16 @@ public:
     /** The controls of the next `count` samples (at most maxRunLength). */
     void fill (Run& run, int count) noexcept
     {
-        // The smoothing on its own: its recurrence is the longest chain here, and once
-        // a step gives back the very bits it took, every further step does too, so
-        // a settled value (a control left alone) costs nothing to go on.
+        // The smoothing on its own: its recurrence is the longest chain here, and a
+        // settled value (a control left alone) costs nothing to go on.
         float value = smoothed;
         int n = 0;
 
         for (; n < count; ++n)
         {
-            const float next = (value - target) * pole + target;
+            const float next = smoothingStep (value);
 
-            if (sameBits (next, value))
+            if (hasSettled (next, value))
                 break;
 
             value = next;
@@ -127,7 +126,11 @@ public:
     }
 
 private:
-    static bool sameBits (float a, float b) noexcept { return std::memcmp (&a, &b, sizeof a) == 0; }
+    float smoothingStep (float value) const noexcept { return (value - target) * pole + target; }
+
+    /** Whether a step gave back the very bits it took: then every further step does
+        too. Bits, not values, so that a zero of the other sign goes on. */
+    static bool hasSettled (float next, float value) noexcept { return std::memcmp (&next, &value, sizeof next) == 0; }
 
     template <typename F>
     void forEachModulator (F&& f)

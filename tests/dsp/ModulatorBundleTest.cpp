@@ -56,4 +56,34 @@ TEST (ModulatorBundle, SmoothingGivesTheRecurrencesBitsSettledOrNot)
         EXPECT_EQ (bitsOf (bundle.getSmoothed()), bitsOf (expected));
     }
 }
+/** A model at rest skips its controls instead of filling them; it must leave the
+    smoothing on the bits filling leaves, a zero's sign included. */
+TEST (ModulatorBundle, SkippingLeavesTheSmoothingWhereFillingDoes)
+{
+    struct Case
+    {
+        float from, to;
+        int samples;
+    };
+
+    for (const auto& c : { Case { 0.0f, 0.7f, 100 }, Case { 0.0f, 0.7f, 40000 }, Case { 0.7f, 0.1f, 3000 }, Case { -0.0f, 0.0f, 5 } })
+    {
+        ModulatorBundle filled, skipped;
+        ModulatorBundle::Run run;
+
+        for (auto* b : { &filled, &skipped })
+        {
+            b->setSampleRate (48000.0f);
+            b->setTarget (c.from);
+            b->snap();
+            b->setTarget (c.to);
+        }
+
+        for (int done = 0; done < c.samples; done += maxRunLength)
+            filled.fill (run, juce::jmin (maxRunLength, c.samples - done));
+
+        skipped.skip (c.samples);
+        EXPECT_EQ (bitsOf (skipped.getSmoothed()), bitsOf (filled.getSmoothed())) << "from " << c.from << " to " << c.to;
+    }
+}
 } // namespace
