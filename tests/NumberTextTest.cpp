@@ -6,6 +6,7 @@
 
 #include "NumberText.h"
 
+#include "BitsOf.h"
 #include "EditorSettings.h"
 #include "ParameterTable.h"
 #include "PatchDocument.h"
@@ -28,20 +29,6 @@
 namespace
 {
 using Limits = std::numeric_limits<double>;
-
-std::uint64_t bitsOf (double value)
-{
-    std::uint64_t bits;
-    std::memcpy (&bits, &value, sizeof (bits));
-    return bits;
-}
-
-std::uint32_t bitsOf (float value)
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &value, sizeof (bits));
-    return bits;
-}
 
 /** Digits JUCE's reader counts (after the integer part's leading zeros, eighteen of
     them) that are all zero: with an exponent past the range, JUCE gave infinity for

@@ -1,3 +1,4 @@
+#include "../BitsOf.h"
 #include "../TestNames.h"
 #include "SignalTools.h"
 #include "dsp/BiquadFilter.h"
@@ -10,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <random>
 #include <vector>
 
@@ -196,12 +196,6 @@ void expectStuffedGivesTheBitsOfTheSteps (float rate, int period)
     std::uniform_real_distribution<double> noise (-1.0, 1.0);
     const double drawnSpecially[] = { 0.0, -0.0, 1.0e-300, -1.0e-30 };
     int age = 3 % period, drawn = 0, sample = 0, stuffedRuns = 0, ringRuns = 0;
-
-    const auto bitsOf = [] (double x) {
-        juce::uint64 bits;
-        std::memcpy (&bits, &x, sizeof bits);
-        return bits;
-    };
 
     const auto nextInput = [&] {
         double lanes[4] = {};

@@ -1,19 +1,11 @@
 #include "dsp/ModulatorBundle.h"
+#include "../BitsOf.h"
 #include "dsp/ModelCurves.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 namespace
 {
-juce::uint32 bitsOf (float x)
-{
-    juce::uint32 bits;
-    std::memcpy (&bits, &x, sizeof bits);
-    return bits;
-}
-
 /** fill() stops working the smoothing out once it has settled; every value it gives
     must still be the bits of the recurrence taken at every sample, through glides,
     settled stretches, targets of either zero, a denormal one, and runs of any length. */

@@ -1,9 +1,9 @@
 #include "dsp/RepeatedAddition.h"
+#include "../BitsOf.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <random>
 
@@ -38,7 +38,7 @@ T sweep (T phase, T increment, T top)
 template <typename T>
 bool sameBits (T a, T b)
 {
-    return std::memcmp (&a, &b, sizeof (T)) == 0;
+    return bitsOf (a) == bitsOf (b);
 }
 
 template <typename T>
