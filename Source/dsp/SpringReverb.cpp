@@ -482,25 +482,29 @@ void SpringNetwork::highSection (const Taps& taps, V signedGain, int count) noex
         typename CrossHigh10k::template Running<V> bypassIn (bypassHighIn), bypassOut (bypassHighOut);
         ChirpFractionalDelay::Running<H> bypass1 (bypassDelay1), bypass2 (bypassDelay2);
 
-        for (int i = 0; i < count; ++i)
-        {
-            V w = inputAt<V> (taps, i, taps.high) + signedGain * previous;
-            previous = loadFrame<V> (line, i);
+        // The filters into the cascade and the two around it are recursions of their
+        // own: pipelined, each works on another sample and they overlap (5% of the
+        // spring with four lanes).
+        runPipelined (
+            count,
+            [&] (int i) {
+                V w = inputAt<V> (taps, i, taps.high) + signedGain * previous;
+                previous = loadFrame<V> (line, i);
 
-            w = highPass.highPass (w);
-            V z = w;
+                w = highPass.highPass (w);
+                const V z = w;
 
-            w = lowIn.step (w);
-            highCounter &= highMask;
+                w = lowIn.step (w);
+                highCounter &= highMask;
 
-            if (highCounter == 0)
-                storeFrame (reduced, r++, w);
+                if (highCounter == 0)
+                    storeFrame (reduced, r++, w);
 
-            ++highCounter;
-
-            z = bypassOut.step (bypassIn.step (z));
-            storeFrame (high, i, Half::join (bypass1.step (Half::first (z)), bypass2.step (Half::second (z))));
-        }
+                ++highCounter;
+                return bypassIn.step (z);
+            },
+            [&] (int, V z) { return bypassOut.step (z); },
+            [&] (int i, V z) { storeFrame (high, i, Half::join (bypass1.step (Half::first (z)), bypass2.step (Half::second (z)))); });
 
         LaneAccess::store (highReturn, previous);
     } // the Running filters hand their state back here
