@@ -24,7 +24,7 @@ void giveArtwork (Widget& widget, Art art)
 } // namespace
 
 DalvuneTQ5190AudioProcessorEditor::DalvuneTQ5190AudioProcessorEditor (DalvuneTQ5190AudioProcessor& p)
-    : AudioProcessorEditor (p), processor (p)
+    : AudioProcessorEditor (p), audioProcessor (p)
 {
     setLookAndFeel (&lookAndFeel);
 
@@ -81,11 +81,11 @@ DalvuneTQ5190AudioProcessorEditor::DalvuneTQ5190AudioProcessorEditor (DalvuneTQ5
 
     presetMenu_->setRootFolder (PresetLibrary::getPresetFolder().getFullPathName());
     presetMenu_->setWildcard (PresetLibrary::fileWildcard);
-    presetMenu_->setCurrentItem (processor.getCurrentPresetPath());
+    presetMenu_->setCurrentItem (audioProcessor.getCurrentPresetPath());
     presetMenu_->setColour (juce::Label::textColourId, juce::Colours::black);
 
-    bypassButton_->setToggleState (processor.getLiveValue (ParameterTable::onBypass) > 0.0f, juce::dontSendNotification);
-    stereoOnButton_->setToggleState (processor.getLiveValue (ParameterTable::stereoOn) > 0.0f, juce::dontSendNotification);
+    bypassButton_->setToggleState (audioProcessor.getLiveValue (ParameterTable::onBypass) > 0.0f, juce::dontSendNotification);
+    stereoOnButton_->setToggleState (audioProcessor.getLiveValue (ParameterTable::stereoOn) > 0.0f, juce::dontSendNotification);
 
     const std::pair<OstrelKnob*, int> rotaryKnobs[] = { { reverbKnob_.get(), ParameterTable::reverb },
                                                         { toneKnob_.get(), ParameterTable::tone },
@@ -94,7 +94,7 @@ DalvuneTQ5190AudioProcessorEditor::DalvuneTQ5190AudioProcessorEditor (DalvuneTQ5
 
     for (auto [knob, index] : rotaryKnobs)
     {
-        knob->setValue (processor.getLiveValue (index), juce::dontSendNotification);
+        knob->setValue (audioProcessor.getLiveValue (index), juce::dontSendNotification);
         knob->setDoubleClickReturnValue (true, 0.5);
     }
 
@@ -103,7 +103,7 @@ DalvuneTQ5190AudioProcessorEditor::DalvuneTQ5190AudioProcessorEditor (DalvuneTQ5
     for (int position = 0; position < 5; ++position)
         reverbTypeKnob_->addPosition (position * 16, position);
 
-    reverbTypeKnob_->setValue (processor.getLiveValue (ParameterTable::reverbType), juce::dontSendNotification);
+    reverbTypeKnob_->setValue (audioProcessor.getLiveValue (ParameterTable::reverbType), juce::dontSendNotification);
 
     // Overlays, hidden on top of the controls.
     aboutContainer_ = std::make_unique<OstrelSplashScreen> ("aboutContainer_");
@@ -111,8 +111,8 @@ DalvuneTQ5190AudioProcessorEditor::DalvuneTQ5190AudioProcessorEditor (DalvuneTQ5
     addChildComponent (*aboutContainer_);
 
     savePresetBrowser_ = std::make_unique<OstrelPresetBrowser> ("savePresetBrowser_", PresetLibrary::getPresetFolder(),
-                                                                PresetLibrary::fileWildcard, &processor, presetMenu_.get());
-    overwritePresetComponent_ = std::make_unique<OstrelOverwriteComponent> ("overwritePresetComponent_", &processor, presetMenu_.get());
+                                                                PresetLibrary::fileWildcard, &audioProcessor, presetMenu_.get());
+    overwritePresetComponent_ = std::make_unique<OstrelOverwriteComponent> ("overwritePresetComponent_", &audioProcessor, presetMenu_.get());
     alert_ = std::make_unique<OstrelAlertComponent> ("alert_");
 
     savePresetBrowser_->setBounds (0, 0, 325, 454);
@@ -139,9 +139,9 @@ DalvuneTQ5190AudioProcessorEditor::DalvuneTQ5190AudioProcessorEditor (DalvuneTQ5
     setScale (rememberedScale);
 
     // The first tick refreshes everything from the processor.
-    processor.presetChanged = true;
-    processor.parametersChanged = true;
-    processor.channelChanged = true;
+    audioProcessor.presetChanged = true;
+    audioProcessor.parametersChanged = true;
+    audioProcessor.channelChanged = true;
     presetRefreshPending = true;
     presetRefreshCount = 0;
 
@@ -158,7 +158,7 @@ DalvuneTQ5190AudioProcessorEditor::~DalvuneTQ5190AudioProcessorEditor()
     // A host may close the window in the middle of a drag.
     for (int index = 0; index < ParameterTable::count; ++index)
         if (dragging[(size_t) index])
-            processor.endParameterGesture (index);
+            audioProcessor.endParameterGesture (index);
 
     // The overlays point at the preset menu: they go first.
     aboutContainer_.reset();
@@ -318,7 +318,7 @@ void DalvuneTQ5190AudioProcessorEditor::sliderDragStarted (juce::Slider* slider)
     if (index >= 0 && ! dragging[(size_t) index])
     {
         dragging[(size_t) index] = true;
-        processor.beginParameterGesture (index);
+        audioProcessor.beginParameterGesture (index);
     }
 }
 
@@ -329,7 +329,7 @@ void DalvuneTQ5190AudioProcessorEditor::sliderDragEnded (juce::Slider* slider)
     if (index >= 0 && dragging[(size_t) index])
     {
         dragging[(size_t) index] = false;
-        processor.endParameterGesture (index);
+        audioProcessor.endParameterGesture (index);
     }
 }
 
@@ -343,16 +343,16 @@ void DalvuneTQ5190AudioProcessorEditor::sliderValueChanged (juce::Slider* slider
     // A drag, a double-click and the mouse wheel come inside the slider's drag
     // notifications; a click on a model's label does not.
     if (dragging[(size_t) index])
-        processor.setParameterNotifyingHost (index, (float) slider->getValue());
+        audioProcessor.setParameterNotifyingHost (index, (float) slider->getValue());
     else
         writeAsGesture (index, (float) slider->getValue());
 }
 
 void DalvuneTQ5190AudioProcessorEditor::writeAsGesture (int index, float value)
 {
-    processor.beginParameterGesture (index);
-    processor.setParameterNotifyingHost (index, value);
-    processor.endParameterGesture (index);
+    audioProcessor.beginParameterGesture (index);
+    audioProcessor.setParameterNotifyingHost (index, value);
+    audioProcessor.endParameterGesture (index);
 }
 
 void DalvuneTQ5190AudioProcessorEditor::buttonClicked (juce::Button* button)
@@ -368,16 +368,16 @@ void DalvuneTQ5190AudioProcessorEditor::buttonClicked (juce::Button* button)
     else if (button == abButton_.get())
     {
         const int channel = abButton_->getToggleState() ? 1 : 0;
-        processor.selectChannel (channel);
-        presetMenu_->setCurrentItem (processor.getPresetPath (channel));
+        audioProcessor.selectChannel (channel);
+        presetMenu_->setCurrentItem (audioProcessor.getPresetPath (channel));
         showCopyImage (channel == 1);
     }
     else if (button == abCopyButton_.get())
     {
         if (abButton_->getToggleState())
-            processor.copyChannel (1, 0);
+            audioProcessor.copyChannel (1, 0);
         else
-            processor.copyChannel (0, 1);
+            audioProcessor.copyChannel (0, 1);
     }
     else if (button == bypassButton_.get())
     {
@@ -399,8 +399,8 @@ void DalvuneTQ5190AudioProcessorEditor::labelTextChanged (juce::Label* label)
     if (label != presetMenu_.get())
         return;
 
-    processor.setCurrentPresetPath (presetMenu_->getCurrentPath());
-    presetLoaded (presetMenu_->loadPreset (&processor, processor.getCurrentPresetPath()));
+    audioProcessor.setCurrentPresetPath (presetMenu_->getCurrentPath());
+    presetLoaded (presetMenu_->loadPreset (&audioProcessor, audioProcessor.getCurrentPresetPath()));
 }
 
 void DalvuneTQ5190AudioProcessorEditor::stepPreset (bool forward)
@@ -410,26 +410,26 @@ void DalvuneTQ5190AudioProcessorEditor::stepPreset (bool forward)
     else
         presetMenu_->selectPrevious();
 
-    processor.setCurrentPresetPath (presetMenu_->getCurrentPath());
-    presetLoaded (presetMenu_->loadPreset (&processor, processor.getCurrentPresetPath()));
+    audioProcessor.setCurrentPresetPath (presetMenu_->getCurrentPath());
+    presetLoaded (presetMenu_->loadPreset (&audioProcessor, audioProcessor.getCurrentPresetPath()));
 }
 
 void DalvuneTQ5190AudioProcessorEditor::presetLoaded (int loadResult)
 {
     if (loadResult == (int) PatchLoadResult::newerVersion)
     {
-        alert_->setMessage (PresetLibrary::newerVersionMessage (processor.getCurrentPresetPath()));
+        alert_->setMessage (PresetLibrary::newerVersionMessage (audioProcessor.getCurrentPresetPath()));
         alert_->show (1, 1);
     }
 
     raisePresetAndParameterFlags();
-    processor.updateHostDisplay();
+    audioProcessor.updateHostDisplay();
 }
 
 void DalvuneTQ5190AudioProcessorEditor::raisePresetAndParameterFlags()
 {
-    processor.presetChanged = true;
-    processor.parametersChanged = true;
+    audioProcessor.presetChanged = true;
+    audioProcessor.parametersChanged = true;
 }
 
 void DalvuneTQ5190AudioProcessorEditor::showCopyImage (bool channelB)
@@ -506,11 +506,11 @@ void DalvuneTQ5190AudioProcessorEditor::handleFileMenuResult (int itemId)
     {
         case savePresetItem:
         {
-            const auto file = PresetLibrary::resolve (processor.getCurrentPresetPath());
+            const auto file = PresetLibrary::resolve (audioProcessor.getCurrentPresetPath());
 
             // A preset path from a host session may point anywhere: only a file the
             // library may write is overwritten in place, anything else is saved anew.
-            if (processor.getCurrentPresetPath().isEmpty() || ! file.existsAsFile() || ! PresetLibrary::mayWrite (file))
+            if (audioProcessor.getCurrentPresetPath().isEmpty() || ! file.existsAsFile() || ! PresetLibrary::mayWrite (file))
             {
                 ensurePresetFolderExists();
                 savePresetBrowser_->show();
@@ -561,7 +561,7 @@ void DalvuneTQ5190AudioProcessorEditor::handleFileMenuResult (int itemId)
         case restoreFactoryPresetsItem:
             alert_->setMessage (FactoryPresets::describe (FactoryPresets::restoreMissing()));
             alert_->show (1, 1);
-            presetMenu_->setCurrentItem (processor.getCurrentPresetPath());
+            presetMenu_->setCurrentItem (audioProcessor.getCurrentPresetPath());
             break;
 
         default:
@@ -584,23 +584,23 @@ void DalvuneTQ5190AudioProcessorEditor::timerCallback()
     // Cleared before the values are read, so a change that lands meanwhile is seen
     // on the next tick rather than lost. The controls show what plays: a value a host
     // wrote between the steps shows the switch position or the model of its band.
-    if (processor.parametersChanged.exchange (false))
+    if (audioProcessor.parametersChanged.exchange (false))
     {
-        bypassButton_->setToggleState (processor.getLiveValue (ParameterTable::onBypass) > 0.0f, juce::dontSendNotification);
-        stereoOnButton_->setToggleState (processor.getLiveValue (ParameterTable::stereoOn) > 0.0f, juce::dontSendNotification);
-        reverbTypeKnob_->setValue (processor.getLiveValue (ParameterTable::reverbType), juce::dontSendNotification);
-        reverbKnob_->setValue (processor.getLiveValue (ParameterTable::reverb), juce::dontSendNotification);
-        toneKnob_->setValue (processor.getLiveValue (ParameterTable::tone), juce::dontSendNotification);
-        wetLevelKnob_->setValue (processor.getLiveValue (ParameterTable::wetLevel), juce::dontSendNotification);
-        dryLevelKnob_->setValue (processor.getLiveValue (ParameterTable::dryLevel), juce::dontSendNotification);
+        bypassButton_->setToggleState (audioProcessor.getLiveValue (ParameterTable::onBypass) > 0.0f, juce::dontSendNotification);
+        stereoOnButton_->setToggleState (audioProcessor.getLiveValue (ParameterTable::stereoOn) > 0.0f, juce::dontSendNotification);
+        reverbTypeKnob_->setValue (audioProcessor.getLiveValue (ParameterTable::reverbType), juce::dontSendNotification);
+        reverbKnob_->setValue (audioProcessor.getLiveValue (ParameterTable::reverb), juce::dontSendNotification);
+        toneKnob_->setValue (audioProcessor.getLiveValue (ParameterTable::tone), juce::dontSendNotification);
+        wetLevelKnob_->setValue (audioProcessor.getLiveValue (ParameterTable::wetLevel), juce::dontSendNotification);
+        dryLevelKnob_->setValue (audioProcessor.getLiveValue (ParameterTable::dryLevel), juce::dontSendNotification);
 
-        if (processor.channelChanged.exchange (false))
+        if (audioProcessor.channelChanged.exchange (false))
         {
-            abButton_->setToggleState (processor.getActiveChannel() != 0, juce::dontSendNotification);
+            abButton_->setToggleState (audioProcessor.getActiveChannel() != 0, juce::dontSendNotification);
             showCopyImage (abButton_->getToggleState());
         }
 
-        if (processor.presetChanged.exchange (false))
+        if (audioProcessor.presetChanged.exchange (false))
         {
             presetRefreshPending = true;
             presetRefreshCount = 0;
@@ -614,8 +614,8 @@ void DalvuneTQ5190AudioProcessorEditor::timerCallback()
 
     if (presetRefreshPending && presetRefreshCount < 3)
     {
-        presetMenu_->setCurrentItem (processor.getCurrentPresetPath());
-        presetMenu_->checkModified (&processor);
+        presetMenu_->setCurrentItem (audioProcessor.getCurrentPresetPath());
+        presetMenu_->checkModified (&audioProcessor);
         ++presetRefreshCount;
     }
 }

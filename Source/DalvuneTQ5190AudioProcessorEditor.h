@@ -123,7 +123,7 @@ private:
     /** A single user edit of a parameter outside a drag: one gesture around it. */
     void writeAsGesture (int index, float value);
 
-    DalvuneTQ5190AudioProcessor& processor;
+    DalvuneTQ5190AudioProcessor& audioProcessor;
     juce::LookAndFeel_V3 lookAndFeel;
     juce::Image backgroundImage, backgroundHiRes;
     std::array<bool, ParameterTable::count> dragging {};

@@ -10,7 +10,8 @@ namespace
 template <typename Point>
 bool containsInclusive (juce::Rectangle<int> r, Point p)
 {
-    return p.x >= r.getX() && p.x <= r.getRight() && p.y >= r.getY() && p.y <= r.getBottom();
+    const auto edges = r.toType<decltype (p.x)>();
+    return p.x >= edges.getX() && p.x <= edges.getRight() && p.y >= edges.getY() && p.y <= edges.getBottom();
 }
 } // namespace
 
@@ -21,14 +22,14 @@ OstrelDalvuneKnob::OstrelDalvuneKnob (const juce::String& name)
 
 void OstrelDalvuneKnob::setImage (const juce::Image& newImage, const juce::Image& hiRes)
 {
-    image = newImage;
-    hiResImage = hiRes;
+    strip = newImage;
+    hiResStrip = hiRes;
 
-    if (image.isValid())
+    if (strip.isValid())
     {
         positionCount = 5;
-        frameHeight = image.getHeight() / 5;
-        frameWidth = image.getWidth();
+        stripFrameHeight = strip.getHeight() / 5;
+        stripFrameWidth = strip.getWidth();
         knobArea = { 0, 27, 101, 109 };
     }
     else
@@ -56,13 +57,13 @@ void OstrelDalvuneKnob::paint (juce::Graphics& g)
 {
     const auto span = getMaximum() - getMinimum();
 
-    if (! image.isValid() || positionCount < 2 || span <= 0.0)
+    if (! strip.isValid() || positionCount < 2 || span <= 0.0)
         return;
 
     const auto position = (getValue() - getMinimum()) / span;
     const int frame = juce::jlimit (0, positionCount - 1, (int) std::floor (position * (positionCount - 1)));
 
-    OstrelArtwork::drawFrame (g, image, hiResImage, { 0, frame * frameHeight, frameWidth, frameHeight }, knobArea);
+    OstrelArtwork::drawFrame (g, strip, hiResStrip, { 0, frame * stripFrameHeight, stripFrameWidth, stripFrameHeight }, knobArea);
 }
 
 void OstrelDalvuneKnob::mouseDown (const juce::MouseEvent& e)

@@ -27,10 +27,11 @@ public:
     juce::Rectangle<int> getKnobArea() const noexcept { return knobArea; }
 
 private:
-    juce::Image image, hiResImage;
+    // The selector's own five-frame filmstrip; OstrelKnob's frames stay unused here.
+    juce::Image strip, hiResStrip;
     int positionCount = 0;
-    int frameHeight = 0;
-    int frameWidth = 0;
+    int stripFrameHeight = 0;
+    int stripFrameWidth = 0;
     juce::Array<juce::Rectangle<int>> positionRects;
     juce::Rectangle<int> knobArea;
 
