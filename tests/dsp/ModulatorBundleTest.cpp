@@ -48,6 +48,7 @@ TEST (ModulatorBundle, SmoothingGivesTheRecurrencesBitsSettledOrNot)
         EXPECT_EQ (bitsOf (bundle.getSmoothed()), bitsOf (expected));
     }
 }
+
 /** A model at rest skips its controls instead of filling them; it must leave the
     smoothing on the bits filling leaves, a zero's sign included. */
 TEST (ModulatorBundle, SkippingLeavesTheSmoothingWhereFillingDoes)
