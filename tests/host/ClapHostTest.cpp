@@ -379,14 +379,21 @@ std::vector<std::vector<float>> noise (int numChannels, int frames, unsigned see
     return channels;
 }
 
+/** The whole of a small text file, or nothing. */
+std::string contentsOf (const std::filesystem::path& file)
+{
+    std::ifstream in (file, std::ios::binary);
+    return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+}
+
 /** The renderer's output for the input and the changes: fixed tail, float samples. */
 std::vector<std::vector<float>> render (const std::vector<std::vector<float>>& input, int rate, int outputs, double tailSeconds,
                                         const std::vector<Change>& changes, const std::string& name)
 {
     const auto in = outputDir() / (name + "-in.wav");
     const auto out = outputDir() / (name + "-renderer.wav");
+    const auto report = outputDir() / (name + "-renderer.txt");
     writeWav (in, input, rate);
-    std::filesystem::remove (out);
 
     std::ostringstream command;
     command << '"' << DALVUNE_RENDER_PATH << "\" --quiet --float --tail " << tailSeconds;
@@ -402,15 +409,33 @@ std::vector<std::vector<float>> render (const std::vector<std::vector<float>>& i
         command << " --at " << at << ':' << change.id << '=' << change.value;
     }
 
-    command << " \"" << in.string() << "\" \"" << out.string() << '"';
+    command << " \"" << in.string() << "\" \"" << out.string() << "\" > \"" << report.string() << "\" 2>&1";
 #if defined(_WIN32)
     // cmd.exe takes the whole line in quotes when it starts with a quoted program.
     const auto line = "\"" + command.str() + "\"";
 #else
     const auto line = command.str();
 #endif
-    EXPECT_EQ (std::system (line.c_str()), 0) << line;
-    return readWav (out);
+
+    // Under Wine, a program started from a test has once failed before it said a word.
+    // A renderer that fails reports why, and is not run again; one that left neither
+    // output nor report did not get as far as our code, and gets one more try.
+    for (int attempt = 0;; ++attempt)
+    {
+        std::filesystem::remove (out);
+        std::filesystem::remove (report);
+        const int status = std::system (line.c_str());
+
+        if (status != 0 && attempt == 0 && ! std::filesystem::exists (out) && contentsOf (report).empty())
+        {
+            std::printf ("the renderer did not start (status %d): started again\n", status);
+            continue;
+        }
+
+        EXPECT_EQ (status, 0) << line << "\n"
+                              << contentsOf (report);
+        return readWav (out);
+    }
 }
 
 /** The CLAP's output for the same: blocks of `blockSize`, each change sent as an event

@@ -115,7 +115,12 @@ passes() {
     log=$(mktemp)
     "$@" > "$log" 2>&1 && grep -q '^\[  PASSED  \]' "$log" && ! grep -q '^\[  FAILED  \]' "$log"
     local status=$?
-    grep -E '^\[ +(OK|FAILED|PASSED) +\]|under test' "$log" || true
+    grep -E '^\[ +(OK|FAILED|PASSED) +\]|under test|started again' "$log" || true
+    # A failure shows what GoogleTest said of it, not only its name.
+    if [ "$status" -ne 0 ]; then
+        grep -A15 -E 'Failure$|exception' "$log" || true
+        tail -n 20 "$log"
+    fi
     rm -f "$log"
     return $status
 }
