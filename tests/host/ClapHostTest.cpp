@@ -417,23 +417,26 @@ std::vector<std::vector<float>> render (const std::vector<std::vector<float>>& i
     const auto line = command.str();
 #endif
 
-    // Under Wine, a program started from a test has once failed before it said a word.
-    // A renderer that fails reports why, and is not run again; one that left neither
-    // output nor report did not get as far as our code, and gets one more try.
+    // In one CI run under Wine, a render failed within milliseconds and left no output.
+    // A renderer that fails says why, on lines opening with its name, and is not run
+    // again; a run that left no output and no line of ours gets one more try.
     for (int attempt = 0;; ++attempt)
     {
         std::filesystem::remove (out);
         std::filesystem::remove (report);
         const int status = std::system (line.c_str());
 
-        if (status != 0 && attempt == 0 && ! std::filesystem::exists (out) && contentsOf (report).empty())
+        const auto said = contentsOf (report);
+        const bool rendererSpoke = ("\n" + said).find ("\ndalvune-render: ") != std::string::npos;
+
+        if (status != 0 && attempt == 0 && ! std::filesystem::exists (out) && ! rendererSpoke)
         {
-            std::printf ("the renderer did not start (status %d): started again\n", status);
+            std::printf ("the renderer did not start (status %d, \"%s\"): started again\n", status, said.c_str());
             continue;
         }
 
         EXPECT_EQ (status, 0) << line << "\n"
-                              << contentsOf (report);
+                              << said;
         return readWav (out);
     }
 }
