@@ -318,10 +318,16 @@ void writeWav (const std::filesystem::path& file, const std::vector<std::vector<
             out.write (reinterpret_cast<const char*> (&channel[i]), 4);
 }
 
-std::vector<std::vector<float>> readWav (const std::filesystem::path& file)
+/** The whole of a file, or nothing when it can't be read. */
+std::string contentsOf (const std::filesystem::path& file)
 {
     std::ifstream in (file, std::ios::binary);
-    std::vector<char> bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+    return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+}
+
+std::vector<std::vector<float>> readWav (const std::filesystem::path& file)
+{
+    const auto bytes = contentsOf (file);
     std::vector<std::vector<float>> channels;
     uint16_t numChannels = 0, bits = 0;
 
@@ -379,13 +385,6 @@ std::vector<std::vector<float>> noise (int numChannels, int frames, unsigned see
     return channels;
 }
 
-/** The whole of a small text file, or nothing. */
-std::string contentsOf (const std::filesystem::path& file)
-{
-    std::ifstream in (file, std::ios::binary);
-    return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
-}
-
 /** The renderer's output for the input and the changes: fixed tail, float samples. */
 std::vector<std::vector<float>> render (const std::vector<std::vector<float>>& input, int rate, int outputs, double tailSeconds,
                                         const std::vector<Change>& changes, const std::string& name)
@@ -420,25 +419,25 @@ std::vector<std::vector<float>> render (const std::vector<std::vector<float>>& i
     // In one CI run under Wine, a render failed within milliseconds and left no output.
     // A renderer that fails says why, on lines opening with its name, and is not run
     // again; a run that left no output and no line of ours gets one more try.
-    for (int attempt = 0;; ++attempt)
-    {
+    const auto run = [&] {
         std::filesystem::remove (out);
         std::filesystem::remove (report);
-        const int status = std::system (line.c_str());
+        return std::system (line.c_str());
+    };
 
-        const auto said = contentsOf (report);
-        const bool rendererSpoke = ("\n" + said).find ("\ndalvune-render: ") != std::string::npos;
+    auto status = run();
+    const auto firstReport = contentsOf (report);
+    const bool rendererSpoke = ("\n" + firstReport).find ("\ndalvune-render: ") != std::string::npos;
 
-        if (status != 0 && attempt == 0 && ! std::filesystem::exists (out) && ! rendererSpoke)
-        {
-            std::printf ("the renderer did not start (status %d, \"%s\"): started again\n", status, said.c_str());
-            continue;
-        }
-
-        EXPECT_EQ (status, 0) << line << "\n"
-                              << said;
-        return readWav (out);
+    if (status != 0 && ! std::filesystem::exists (out) && ! rendererSpoke)
+    {
+        std::printf ("the renderer did not start (status %d, \"%s\"): started again\n", status, firstReport.c_str());
+        status = run();
     }
+
+    EXPECT_EQ (status, 0) << line << "\n"
+                          << contentsOf (report);
+    return readWav (out);
 }
 
 /** The CLAP's output for the same: blocks of `blockSize`, each change sent as an event
